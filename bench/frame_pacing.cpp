@@ -1,0 +1,116 @@
+// Runs the real demo (SDL window, renderer, timer and audio) for a while and
+// reports how it paced itself and what it cost:
+//   build/bench/frame_pacing [seconds] [x-server-pid]
+// Frame intervals are the times between presents; CPU time is this process's
+// own (user + system), split into the sweep, the 100 frames after it (every
+// cell lit) and the steady rain; with a pid, the X server's CPU over the same
+// stretches is shown beside it.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "platform/sdl_platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// utime + stime of another process, from /proc/<pid>/stat.
+double OtherCpuSeconds(long pid) {
+    if (pid <= 0) return 0.0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::vector<std::string> fields;
+    std::size_t at = close + 2;
+    while (at < text.size()) {
+        const auto space = text.find(' ', at);
+        fields.push_back(text.substr(at, space - at));
+        if (space == std::string::npos) break;
+        at = space + 1;
+    }
+    // After the command come state (field 3) ... utime (14) and stime (15).
+    return (std::stod(fields.at(11)) + std::stod(fields.at(12))) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Mark {
+    int frame;
+    double cpu;
+    double xCpu;
+};
+
+void Report(const char* name, const Mark& from, const Mark& to) {
+    const int frames = to.frame - from.frame;
+    if (frames <= 0) return;
+    std::printf("%-28s %6d frames  demo CPU %7.1f us/frame  X server CPU %7.1f us/frame\n", name, frames,
+                (to.cpu - from.cpu) / frames * 1e6, (to.xCpu - from.xCpu) / frames * 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto started = Clock::now();
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+    const long xPid = argc > 2 ? std::atol(argv[2]) : 0;
+
+    // The music lies in the build folder, one level up from this program.
+    platform::enterProgramFolder();
+    if (chdir("..") != 0) return 1;
+    platform::SdlPlatform machine;
+    auto state = std::make_unique<demo::Demo>();
+    if (!demo::StartUp(*state, machine)) return 1;
+
+    std::vector<Clock::time_point> presents;
+    presents.reserve(static_cast<std::size_t>(seconds * 70) + 16);
+    auto mark = [&](int frame) { return Mark{frame, ProcessCpuSeconds(), OtherCpuSeconds(xPid)}; };
+    Mark begin = mark(0), sweepEnd{}, allLitEnd{};
+    int frame = 0;
+    while (std::chrono::duration<double>(Clock::now() - started).count() < seconds) {
+        const bool wasSweeping = state->rain.startupPhase;
+        demo::RunFrame(*state, machine);
+        presents.push_back(Clock::now());
+        ++frame;
+        if (wasSweeping && !state->rain.startupPhase) sweepEnd = mark(frame);
+        if (sweepEnd.frame > 0 && frame == sweepEnd.frame + 100) allLitEnd = mark(frame);
+    }
+    const Mark end = mark(frame);
+    machine.shutdown();
+
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < presents.size(); ++i)
+        intervals.push_back(std::chrono::duration<double, std::milli>(presents[i] - presents[i - 1]).count());
+    double sum = 0;
+    for (double interval : intervals) sum += interval;
+    std::sort(intervals.begin(), intervals.end());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+
+    std::printf("first frame presented %.1f ms after start\n",
+                std::chrono::duration<double, std::milli>(presents.front() - started).count());
+    std::printf("frame interval over %zu frames: mean %.3f ms, median %.3f ms, 99th %.3f ms, worst %.3f ms\n",
+                intervals.size(), sum / intervals.size(), intervals[intervals.size() / 2],
+                intervals[intervals.size() * 99 / 100], intervals.back());
+    Report("whole run", begin, end);
+    if (sweepEnd.frame > 0) Report("sweep", begin, sweepEnd);
+    if (allLitEnd.frame > 0) Report("100 frames after the sweep", sweepEnd, allLitEnd);
+    if (allLitEnd.frame > 0) Report("steady rain", allLitEnd, end);
+    std::printf("peak resident memory %ld KiB\n", usage.ru_maxrss);
+    return 0;
+}
