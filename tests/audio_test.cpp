@@ -1,1 +1,167 @@
-// placeholder
+// Audio output through SDL's disk driver, which writes exactly what the
+// channel hands it to a raw file: the file is the sound the speakers would get.
+
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <ogg_writer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AudioOutput;
+using platform::Track;
+
+// Sets an environment variable for the life of the object, then puts back
+// what was there, so SDL's driver choice does not leak into other tests.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (saved_) setenv(name_, saved_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "coderain-audio-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A real decoded track of cosines, one pitch per channel. Every channel
+    // starts at a crest, so the track's first frame is never silent and the
+    // start of the music stands out from the silence before it.
+    std::shared_ptr<const Track> makeTrack(int channels, int sampleRate, double seconds) {
+        const auto frames = static_cast<std::size_t>(seconds * sampleRate);
+        std::vector<std::int16_t> samples(frames * channels);
+        for (std::size_t i = 0; i < frames; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                samples[i * channels + ch] = static_cast<std::int16_t>(
+                    12000 * std::cos(2 * std::numbers::pi * 330.0 * (ch + 1) * i / sampleRate));
+        const fs::path path = dir / "track.ogg";
+        EXPECT_EQ(oggwriter::writeOggVorbis(path.string(), samples, channels, sampleRate, 0.4f), "");
+        auto track = std::make_shared<Track>();
+        std::string reason;
+        EXPECT_TRUE(platform::decodeTrack(path.c_str(), *track, reason)) << reason;
+        return track;
+    }
+
+    // Plays the track through the disk driver until the file holds at least
+    // the given number of samples (or a generous deadline passes on a stalled
+    // machine), then shuts the output down and returns what was written.
+    std::vector<std::int16_t> playToDisk(std::shared_ptr<const Track> track, bool loop, std::size_t samples) {
+        const fs::path file = dir / "output.raw";
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv target("SDL_DISKAUDIOFILE", file.string());
+        // The driver writes one buffer, then sleeps this many milliseconds:
+        // a few times faster than real time, while the callback stays the same.
+        ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
+
+        AudioOutput output;
+        EXPECT_TRUE(output.start());
+        output.play(std::move(track), loop);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code error;
+        while (std::chrono::steady_clock::now() < deadline &&
+               !(fs::file_size(file, error) >= samples * sizeof(std::int16_t) && !error))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        output.shutdown();
+
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::int16_t> written(fs::file_size(file, error) / sizeof(std::int16_t));
+        in.read(reinterpret_cast<char*>(written.data()),
+                static_cast<std::streamsize>(written.size() * sizeof(std::int16_t)));
+        return written;
+    }
+
+    fs::path dir;
+};
+
+struct Playback {
+    const char* name;
+    int channels;
+    int sampleRate;
+    bool loop;
+};
+
+void PrintTo(const Playback& playback, std::ostream* out) { *out << playback.name; }
+
+class AudioPlaybackTest : public AudioTest, public ::testing::WithParamInterface<Playback> {};
+
+// SDL runs a freshly opened device paused for a moment, writing whole buffers
+// of silence, so the music may start a little into the file; from its first
+// sample on, the file must be the track, seam after seam, with not one sample
+// lost or doubled, or silence after the end when it does not loop.
+TEST_P(AudioPlaybackTest, WritesTheTrackFromItsFirstSample) {
+    const Playback& p = GetParam();
+    const auto track = makeTrack(p.channels, p.sampleRate, 0.3);
+    const std::vector<std::int16_t>& music = track->samples;
+    ASSERT_FALSE(music.empty());
+    for (int ch = 0; ch < p.channels; ++ch) ASSERT_NE(music[ch], 0) << "channel " << ch;
+
+    const std::size_t leadAllowance = 8192 * p.channels;  // a couple of buffers of silence
+    const auto written = playToDisk(track, p.loop, leadAllowance + 3 * music.size());
+
+    std::size_t lead = 0;
+    while (lead < written.size() && written[lead] == 0) ++lead;
+    EXPECT_EQ(lead % p.channels, 0u) << "the music starts mid-frame";
+    const std::size_t played = written.size() - lead;
+    ASSERT_GE(played, 2 * music.size() + p.channels) << "only " << written.size() << " samples written";
+
+    for (std::size_t i = 0; i < played; ++i) {
+        const std::size_t loops = i / music.size();
+        const std::int16_t expected = p.loop || loops == 0 ? music[i % music.size()] : std::int16_t{0};
+        ASSERT_EQ(written[lead + i], expected)
+            << "sample " << i % music.size() << " of pass " << loops << " (" << i << " after the start)";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskDriver, AudioPlaybackTest,
+                         ::testing::Values(Playback{"LoopingMono22050", 1, 22050, true},
+                                           Playback{"LoopingStereo44100", 2, 44100, true},
+                                           Playback{"OnceStereo48000", 2, 48000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AudioTest, WithoutAnAudioDriverPlayDoesNothing) {
+    const auto track = makeTrack(1, 22050, 0.1);
+
+    AudioOutput neverStarted;
+    neverStarted.play(track, true);
+
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    AudioOutput output;
+    EXPECT_FALSE(output.start());
+    EXPECT_FALSE(output.start());  // asking again changes nothing
+    output.play(track, true);
+    output.play(nullptr, false);
+    output.shutdown();
+    output.shutdown();
+}
+
+}  // namespace

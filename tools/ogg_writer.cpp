@@ -45,7 +45,7 @@ bool writePage(std::FILE* file, const ogg_page& page) {
 
 std::string writeOggVorbis(const std::string& path, const std::vector<std::int16_t>& interleaved,
                            int channels, int sampleRate, float quality) {
-    if (channels < 1 || channels > 2) return "only one or two channels are supported";
+    if (channels < 1 || channels > 8) return "only one to eight channels are supported";
     if (interleaved.size() % channels != 0) return "sample count is not a whole number of frames";
 
     Encoder enc;

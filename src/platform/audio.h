@@ -1,7 +1,10 @@
 #pragma once
 
-// Audio output over SDL: each play opens a channel of its own that streams a
-// decoded track, looping sample-exactly when asked to.
+// Audio output over SDL: each play opens a channel of its own (an SDL audio
+// device at the track's own rate and channel count) that streams a decoded
+// track, looping sample-exactly when asked to. The channels play on by
+// themselves on SDL's audio threads, also while the window is in the
+// background.
 
 #include <memory>
 #include <vector>
@@ -12,17 +15,19 @@ namespace platform {
 
 class AudioOutput {
 public:
-    AudioOutput() = default;
+    AudioOutput();  // defined where Channel is complete
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
     ~AudioOutput();
 
-    // Brings up SDL's audio subsystem; idempotent. Without a usable device it
-    // returns false and later plays do nothing.
+    // Brings up SDL's audio subsystem; idempotent. Without a usable audio
+    // driver it returns false and later plays do nothing, silently.
     bool start();
     // Starts the track from its first sample on a new channel, at full volume.
+    // When the channel cannot be opened, says so on stderr and plays nothing.
     void play(std::shared_ptr<const Track> track, bool loop);
-    // Closes every channel and shuts the audio subsystem down.
+    // Closes every channel and shuts the audio subsystem down; start may
+    // bring it up again. The destructor does this too.
     void shutdown();
 
 private:
