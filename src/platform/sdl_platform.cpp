@@ -1,1 +1,211 @@
-// placeholder
+#include "platform/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::chrono::nanoseconds steadyNow() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+}  // namespace
+
+bool enterProgramFolder() {
+    char* folder = SDL_GetBasePath();
+    if (folder == nullptr) {
+        return false;
+    }
+    std::error_code failure;
+    std::filesystem::current_path(std::filesystem::path(folder), failure);
+    SDL_free(folder);
+    return !failure;
+}
+
+SdlPlatform::SdlPlatform() {
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "coderain: cannot start SDL: %s\n", SDL_GetError());
+        return;
+    }
+    sdlStarted_ = true;
+}
+
+SdlPlatform::~SdlPlatform() { shutdown(); }
+
+void SdlPlatform::shutdown() {
+    // The window goes first so that the picture is gone before the music
+    // stops; both are safe to repeat.
+    video_.close();
+    audio_.shutdown();
+    if (sdlStarted_) {
+        SDL_Quit();
+        sdlStarted_ = false;
+    }
+}
+
+std::uint32_t SdlPlatform::millisecs() {
+    // Time since boot rather than since start-up: the rain is seeded from this
+    // clock, and one that read 0 at every start would replay the same rain.
+    const auto sinceBoot = std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow());
+    return static_cast<std::uint32_t>(sinceBoot.count());  // wraps at 2^32
+}
+
+TimerHandle SdlPlatform::createTimer(float ticksPerSecond) {
+    const std::chrono::milliseconds period = timerPeriod(ticksPerSecond);
+    if (period.count() <= 0) {
+        return 0;
+    }
+    timers_.push_back(startFrameTimer(period, steadyNow()));
+    return static_cast<TimerHandle>(timers_.size());
+}
+
+int SdlPlatform::waitTimer(TimerHandle handle) {
+    processPendingEvents();
+    if (handle <= 0 || static_cast<std::size_t>(handle) > timers_.size()) {
+        return 0;
+    }
+    FrameTimer& timer = timers_[static_cast<std::size_t>(handle) - 1];
+    int ticks = takeTicks(timer, steadyNow());
+    while (ticks == 0) {
+        // Sleeping in the event wait keeps the window responsive (and counts
+        // key presses) while the next tick is still to come. It may wake
+        // early for an event or a coarse clock; the tick arithmetic decides.
+        const int timeoutMs = wholeMillisecondsAtLeast(timeToNextTick(timer, steadyNow()));
+        SDL_Event event;
+        if (!sdlStarted_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds{timeoutMs});
+        } else if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) {
+            handleEvent(event);
+            processPendingEvents();
+        }
+        ticks = takeTicks(timer, steadyNow());
+    }
+    return ticks;
+}
+
+void SdlPlatform::seedRandom(std::uint32_t seed) { random_.seed(seed); }
+
+int SdlPlatform::randomInt(int lo, int hi) {
+    if (lo > hi) {
+        std::swap(lo, hi);
+    }
+    return std::uniform_int_distribution<int>(lo, hi)(random_);
+}
+
+SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
+    // The first sound brings the audio output up; without a device the sound
+    // still loads and playing it does nothing.
+    audio_.start();
+    auto track = std::make_shared<Track>();
+    std::string reason;
+    if (!decodeTrack(path, *track, reason)) {
+        std::fprintf(stderr, "coderain: cannot load %s: %s\n", path, reason.c_str());
+        return 0;
+    }
+    sounds_.push_back(Sound{std::move(track), (flags & soundLoop) != 0});
+    return static_cast<SoundHandle>(sounds_.size());
+}
+
+void SdlPlatform::playSound(SoundHandle handle) {
+    if (handle <= 0 || static_cast<std::size_t>(handle) > sounds_.size()) {
+        return;
+    }
+    const Sound& sound = sounds_[static_cast<std::size_t>(handle) - 1];
+    audio_.play(sound.track, sound.loop);
+}
+
+bool SdlPlatform::openWindow(int width, int height) { return video_.open(width, height); }
+
+void SdlPlatform::setBlend(BlendMode mode) {
+    if (Canvas* canvas = video_.canvas()) {
+        canvas->setBlend(mode);
+    }
+}
+
+void SdlPlatform::setColor(int red, int green, int blue) {
+    if (Canvas* canvas = video_.canvas()) {
+        canvas->setColor(red, green, blue);
+    }
+}
+
+void SdlPlatform::setAlpha(float alpha) {
+    if (Canvas* canvas = video_.canvas()) {
+        canvas->setAlpha(alpha);
+    }
+}
+
+void SdlPlatform::drawRect(float x, float y, float width, float height) {
+    if (Canvas* canvas = video_.canvas()) {
+        canvas->drawRect(x, y, width, height);
+    }
+}
+
+void SdlPlatform::drawText(std::string_view text, float x, float y) {
+    if (Canvas* canvas = video_.canvas()) {
+        canvas->drawText(text, x, y);
+    }
+}
+
+void SdlPlatform::present() {
+    if (Canvas* canvas = video_.canvas()) {
+        canvas->present();
+    }
+}
+
+void SdlPlatform::clear() {
+    if (Canvas* canvas = video_.canvas()) {
+        canvas->clear();
+    }
+}
+
+int SdlPlatform::keyHits(int keyCode) {
+    processPendingEvents();
+    const auto found = keyHits_.find(keyCode);
+    if (found == keyHits_.end()) {
+        return 0;
+    }
+    return std::exchange(found->second, 0);
+}
+
+bool SdlPlatform::closeRequested() {
+    processPendingEvents();
+    return std::exchange(closeRequested_, false);
+}
+
+void SdlPlatform::processPendingEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+        handleEvent(event);
+    }
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            if (event.key.repeat == 0) {  // a held key's auto-repeat is no new press
+                ++keyHits_[event.key.keysym.sym];
+            }
+            break;
+        case SDL_QUIT:
+            closeRequested_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            // Only a request: the window stays open until the program ends.
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                closeRequested_ = true;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace platform

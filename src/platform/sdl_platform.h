@@ -1,0 +1,84 @@
+#pragma once
+
+// The Platform the program runs on: SDL2 for the window, drawing, input and
+// sound, the steady clock for time, and a Mersenne Twister for random numbers.
+
+#include <SDL_events.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/frame_timer.h"
+#include "platform/platform.h"
+#include "platform/track.h"
+#include "platform/video.h"
+
+namespace platform {
+
+// Makes the folder that holds the program the working directory, so that
+// relative paths such as the music's resolve beside the program wherever it
+// was started from. False when that folder is unknown or cannot be entered.
+bool enterProgramFolder();
+
+class SdlPlatform final : public Platform {
+public:
+    // Brings up SDL's timer and event handling only: the video comes with
+    // openWindow and the audio with the first sound, so a machine without a
+    // display or a sound card fails only where those are needed.
+    SdlPlatform();
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    // Closes the window first, then stops the sound, then SDL; once only.
+    void shutdown();
+
+    std::uint32_t millisecs() override;
+    TimerHandle createTimer(float ticksPerSecond) override;
+    int waitTimer(TimerHandle timer) override;
+
+    void seedRandom(std::uint32_t seed) override;
+    int randomInt(int lo, int hi) override;
+
+    SoundHandle loadSound(const char* path, int flags) override;
+    void playSound(SoundHandle sound) override;
+
+    bool openWindow(int width, int height) override;
+    // Until a window is open there is nothing to draw on: the drawing calls
+    // and the drawing state are ignored, and a new window starts as white,
+    // opaque and solid.
+    void setBlend(BlendMode mode) override;
+    void setColor(int red, int green, int blue) override;
+    void setAlpha(float alpha) override;
+    void drawRect(float x, float y, float width, float height) override;
+    void drawText(std::string_view text, float x, float y) override;
+    void present() override;
+    void clear() override;
+
+    int keyHits(int keyCode) override;
+    bool closeRequested() override;
+
+private:
+    struct Sound {
+        std::shared_ptr<const Track> track;
+        bool loop = false;
+    };
+
+    void processPendingEvents();
+    void handleEvent(const SDL_Event& event);
+
+    bool sdlStarted_ = false;
+    Video video_;
+    AudioOutput audio_;
+    std::vector<FrameTimer> timers_;  // handle = index + 1
+    std::vector<Sound> sounds_;       // handle = index + 1
+    std::mt19937 random_;
+    std::unordered_map<int, int> keyHits_;  // SDL keycode -> presses not yet queried
+    bool closeRequested_ = false;
+};
+
+}  // namespace platform

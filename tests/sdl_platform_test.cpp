@@ -1,0 +1,142 @@
+// SdlPlatform's own logic over SDL's real event queue: key and close counts,
+// the timer wait handling events, random ranges. No display is needed.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "platform/sdl_platform.h"
+
+namespace {
+
+using platform::SdlPlatform;
+
+void pushKeyDown(SDL_Keycode key, bool repeat) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushWindowClose() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+TEST(SdlPlatformInput, KeyHitsCountPressesPerKeyWithoutRepeatsAndReset) {
+    SdlPlatform machine;
+    pushKeyDown(SDLK_ESCAPE, false);
+    pushKeyDown(SDLK_ESCAPE, true);  // auto-repeat of the held key
+    pushKeyDown(SDLK_a, false);
+    pushKeyDown(SDLK_ESCAPE, false);
+    EXPECT_EQ(machine.keyHits(platform::keyEscape), 2);
+    EXPECT_EQ(machine.keyHits(platform::keyEscape), 0) << "a query resets the count";
+    EXPECT_EQ(machine.keyHits(SDLK_a), 1) << "other keys keep their own count";
+    EXPECT_EQ(machine.keyHits(SDLK_SPACE), 0);
+}
+
+TEST(SdlPlatformInput, CloseRequestsComeFromTheCloseBoxOrQuitAndReset) {
+    SdlPlatform machine;
+    EXPECT_FALSE(machine.closeRequested());
+    pushWindowClose();
+    EXPECT_TRUE(machine.closeRequested());
+    EXPECT_FALSE(machine.closeRequested()) << "a query resets the request";
+    pushQuit();
+    EXPECT_TRUE(machine.closeRequested());
+    EXPECT_FALSE(machine.closeRequested());
+}
+
+TEST(SdlPlatformInput, AnEscapeQueryLeavesTheCloseRequestForTheCloseQuery) {
+    SdlPlatform machine;
+    pushKeyDown(SDLK_ESCAPE, false);
+    pushWindowClose();
+    EXPECT_EQ(machine.keyHits(platform::keyEscape), 1);
+    EXPECT_TRUE(machine.closeRequested());
+}
+
+TEST(SdlPlatformTimer, TheWaitHandlesEventsThroughTheSameCounts) {
+    SdlPlatform machine;
+    const platform::TimerHandle timer = machine.createTimer(60.0f);
+    ASSERT_NE(timer, 0);
+    pushKeyDown(SDLK_ESCAPE, false);
+    pushWindowClose();
+    EXPECT_GE(machine.waitTimer(timer), 1);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
+        << "the wait leaves no event behind";
+    EXPECT_EQ(machine.keyHits(platform::keyEscape), 1);
+    EXPECT_TRUE(machine.closeRequested());
+}
+
+TEST(SdlPlatformTimer, RatesWithoutAPeriodGiveNoTimerAndNoTimerNeverBlocks) {
+    SdlPlatform machine;
+    EXPECT_EQ(machine.createTimer(0.0f), 0);
+    EXPECT_EQ(machine.createTimer(5000.0f), 0);
+    EXPECT_EQ(machine.waitTimer(0), 0);
+    EXPECT_EQ(machine.waitTimer(42), 0);
+    EXPECT_NE(machine.createTimer(60.0f), machine.createTimer(60.0f)) << "each timer has its own handle";
+}
+
+TEST(SdlPlatformRandom, DrawsCoverTheWholeInclusiveRangeAndRepeatPerSeed) {
+    SdlPlatform machine;
+    machine.seedRandom(12345);
+    std::set<int> seen;
+    std::vector<int> first;
+    for (int i = 0; i < 2000; ++i) {
+        const int value = machine.randomInt(2, 5);
+        ASSERT_GE(value, 2);
+        ASSERT_LE(value, 5);
+        seen.insert(value);
+        if (i < 20) {
+            first.push_back(value);
+        }
+    }
+    EXPECT_EQ(seen, (std::set<int>{2, 3, 4, 5}));
+    EXPECT_EQ(machine.randomInt(7, 7), 7);
+
+    machine.seedRandom(12345);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(machine.randomInt(2, 5), first[i]) << "draw " << i;
+    }
+}
+
+TEST(SdlPlatformWindow, DrawingWithoutAWindowIsHarmless) {
+    // The program goes on drawing when its window could not be opened.
+    SdlPlatform machine;
+    machine.setBlend(platform::BlendMode::alpha);
+    machine.setColor(64, 255, 32);
+    machine.setAlpha(1.0f);
+    machine.drawRect(0, 0, 10, 15);
+    machine.drawText("A", 0, 0);
+    machine.present();
+    machine.clear();
+    machine.shutdown();
+    machine.shutdown();
+}
+
+TEST(SdlPlatformWindow, OpensAndShutsDownWindowFirst) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no display";
+    }
+    SdlPlatform machine;
+    ASSERT_TRUE(machine.openWindow(200, 150));
+    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    machine.drawText("coderain", 0, 0);
+    machine.present();
+    machine.shutdown();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+}  // namespace
