@@ -107,7 +107,7 @@ SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
     auto track = std::make_shared<Track>();
     std::string reason;
     if (!decodeTrack(path, *track, reason)) {
-        std::fprintf(stderr, "coderain: cannot load %s: %s\n", path, reason.c_str());
+        std::fprintf(stderr, "coderain: no music: %s: %s\n", path, reason.c_str());
         return 0;
     }
     sounds_.push_back(Sound{std::move(track), (flags & soundLoop) != 0});

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace platform {
 
@@ -120,10 +122,23 @@ bool Video::open(int width, int height) {
         close();
         return false;
     };
+    // A window needs a window system. Without one SDL settles on a driver that
+    // draws into memory, and the demo would run on unseen; say so instead.
+    // Asking for such a driver by name (SDL_VIDEODRIVER) still gets it.
+    const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    if (!driverChosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        SDL_SetError("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        return fail("");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return fail("");
     }
     videoStarted_ = true;
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_SetError("no display could be reached (SDL fell back to its %s driver)", driver.data());
+        return fail("");
+    }
     // No title of the program's own; not resizable, so the window manager
     // gives it a title bar with close and minimise boxes, at exactly the
     // requested client size.
