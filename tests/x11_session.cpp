@@ -1,1 +1,268 @@
-// placeholder
+#include "x11_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace x11test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto pollInterval = std::chrono::milliseconds(20);
+
+// The program's windows come and go under our feet (it may exit between a
+// query of the tree and a look at one of its windows); Xlib's default handler
+// would end the whole test run over such a BadWindow.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::optional<long> windowPid(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int result = XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL,
+                                          &type, &format, &count, &remaining, &data);
+    std::optional<long> pid;
+    if (result == Success && data != nullptr && format == 32 && count == 1)
+        pid = *reinterpret_cast<long*>(data);  // Xlib hands 32-bit items over as longs
+    if (data != nullptr) XFree(data);
+    return pid;
+}
+
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+// Depth first, so that a window manager's frame around the window is no
+// obstacle either.
+std::optional<Window> findViewableWindowOf(Display* display, Window parent, long pid) {
+    Window root = None;
+    Window parentOfParent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) return {};
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        if (windowPid(display, children[i]) == pid && isViewable(display, children[i]))
+            found = children[i];
+        else
+            found = findViewableWindowOf(display, children[i], pid);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// Spreads the masked bits of a pixel over 0..255.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long maximum = mask >> shift;
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / maximum);
+}
+
+}  // namespace
+
+bool savePng(const Image& image, const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    const int written = png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(),
+                                                image.width * 3, nullptr);
+    png_image_free(&png);
+    return written != 0;
+}
+
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& set,
+    const std::vector<std::string>& unset) {
+    auto isReplaced = [&](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('='));
+        for (const auto& [setName, value] : set)
+            if (setName == name) return true;
+        for (const auto& unsetName : unset)
+            if (unsetName == name) return true;
+        return false;
+    };
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!isReplaced(*entry)) result.emplace_back(*entry);
+    for (const auto& [name, value] : set) result.push_back(name + "=" + value);
+    return result;
+}
+
+ChildProcess::ChildProcess(const std::string& executable,
+                           const std::vector<std::string>& environment,
+                           const std::string& workingDirectory) {
+    char stderrTemplate[] = "/tmp/coderain-stderr-XXXXXX";
+    const int stderrFile = mkstemp(stderrTemplate);
+    if (stderrFile < 0) throw std::runtime_error("cannot create a file for the child's stderr");
+    stderrPath_ = stderrTemplate;
+
+    // Everything execve needs is made before the fork, so that the child only
+    // calls async-signal-safe functions.
+    std::vector<std::string> arguments{executable};
+    std::vector<std::string> environmentCopy = environment;
+    const auto argv = pointersTo(arguments);
+    const auto envp = pointersTo(environmentCopy);
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        close(stderrFile);
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(stderrFile, STDERR_FILENO);
+        // Our X connection and other descriptors must not leak into the program.
+        close_range(3, ~0U, 0);
+        if (chdir(workingDirectory.c_str()) != 0) _exit(126);
+        execve(executable.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(stderrFile);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && !exitStatus_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (!stderrPath_.empty()) unlink(stderrPath_.c_str());
+}
+
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!exitStatus_) {
+        int status = 0;
+        const pid_t result = waitpid(pid_, &status, WNOHANG);
+        if (result == pid_) {
+            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else if (result < 0 || Clock::now() >= deadline) {
+            break;
+        } else {
+            std::this_thread::sleep_for(pollInterval);
+        }
+    }
+    return exitStatus_;
+}
+
+std::string ChildProcess::stderrText() const {
+    std::ifstream file(stderrPath_);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+X11Session::X11Session() {
+    if (std::getenv("DISPLAY") == nullptr) return;
+    // The server resets itself when its last client leaves, as the previous
+    // test's did, and turns connections away meanwhile.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while ((display_ = XOpenDisplay(nullptr)) == nullptr && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (display_ != nullptr) previousErrorHandler_ = XSetErrorHandler(ignoreXError);
+}
+
+X11Session::~X11Session() {
+    if (display_ == nullptr) return;
+    XCloseDisplay(display_);
+    XSetErrorHandler(previousErrorHandler_);
+}
+
+int X11Session::screenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+
+int X11Session::screenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+std::optional<Window> X11Session::findWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (auto window = findViewableWindowOf(display_, DefaultRootWindow(display_), pid))
+            return window;
+        if (Clock::now() >= deadline) return {};
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+std::optional<WindowGeometry> X11Session::clientGeometry(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
+    WindowGeometry geometry{0, 0, attributes.width, attributes.height};
+    Window child = None;
+    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &geometry.x,
+                               &geometry.y, &child))
+        return {};
+    return geometry;
+}
+
+void X11Session::pressKey(Window window, KeySym key) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Session::requestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+std::optional<Image> X11Session::grab(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
+    XImage* shot = XGetImage(display_, window, 0, 0, attributes.width, attributes.height,
+                             AllPlanes, ZPixmap);
+    if (shot == nullptr) return {};
+    Image image{attributes.width, attributes.height, {}};
+    image.rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(shot, x, y);
+            image.rgb.push_back(channel(pixel, shot->red_mask));
+            image.rgb.push_back(channel(pixel, shot->green_mask));
+            image.rgb.push_back(channel(pixel, shot->blue_mask));
+        }
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+}  // namespace x11test

@@ -1,0 +1,112 @@
+#pragma once
+
+// What the program tests need to drive the real program in a real X window:
+// start it as a child process, find its window, press keys on it, ask it to
+// close the way a window manager's close box does, and grab what it shows.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace x11test {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// A screenshot: row-major, three bytes (red, green, blue) per pixel.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    Rgb at(int x, int y) const {
+        const auto i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+// Writes an 8-bit RGB PNG; false when the file cannot be written.
+bool savePng(const Image& image, const std::string& path);
+
+// Client area in root-window (screen) coordinates.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// This process's environment with `set` added or replaced and `unset` removed,
+// as NAME=value strings ready for execve.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& set,
+    const std::vector<std::string>& unset = {});
+
+// A program started in its own working directory with its stderr captured.
+// It is killed when this goes out of scope, so a failed test never leaves it
+// running.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& executable, const std::vector<std::string>& environment,
+                 const std::string& workingDirectory);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit status, 128 + signal number when a signal ended it, or nothing
+    // when it is still running after `timeout`.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    // Everything written to stderr so far.
+    std::string stderrText() const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+    std::string stderrPath_;
+};
+
+// A connection to the X server named by DISPLAY.
+class X11Session {
+public:
+    X11Session();
+    ~X11Session();
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    static bool displayNamed() { return std::getenv("DISPLAY") != nullptr; }
+    // False when DISPLAY is unset or the server cannot be reached.
+    bool isOpen() const { return display_ != nullptr; }
+    int screenWidth() const;
+    int screenHeight() const;
+
+    // The viewable top-level window that the process marked with its pid, or
+    // nothing when none shows up within `timeout`.
+    std::optional<Window> findWindowOf(pid_t pid, std::chrono::milliseconds timeout);
+    std::optional<WindowGeometry> clientGeometry(Window window);
+
+    // Gives the window the keyboard focus (no window manager does it here) and
+    // presses and releases the key.
+    void pressKey(Window window, KeySym key);
+    // The WM_DELETE_WINDOW message that a window manager sends for its close box.
+    void requestClose(Window window);
+    // What the window's client area shows right now; nothing if it is gone.
+    std::optional<Image> grab(Window window);
+
+private:
+    Display* display_ = nullptr;
+    XErrorHandler previousErrorHandler_ = nullptr;
+};
+
+}  // namespace x11test
