@@ -142,7 +142,9 @@ bool Video::open(int width, int height) {
     // No title of the program's own; not resizable, so the window manager
     // gives it a title bar with close and minimise boxes, at exactly the
     // requested client size.
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    // Hidden until the renderer exists: an OpenGL renderer may have to
+    // recreate the window, and a window shown and replaced flickers.
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         return fail("");
     }
@@ -164,6 +166,7 @@ bool Video::open(int width, int height) {
         canvas_->present();
     }
     canvas_->clear();
+    SDL_ShowWindow(window_);
     return true;
 }
 
