@@ -2,6 +2,7 @@
 // channel hands it to a raw file: the file is the sound the speakers would get.
 
 #include "platform/audio.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,6 @@ private:
 
 class AudioTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "coderain-audio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // A real decoded track of cosines, one pitch per channel. Every channel
     // starts at a crest, so the track's first frame is never silent and the
     // start of the music stands out from the silence before it.
@@ -100,7 +94,7 @@ protected:
         return written;
     }
 
-    fs::path dir;
+    TempFolder dir;
 };
 
 struct Playback {

@@ -2,7 +2,6 @@
 // the build makes the same bytes every time.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "glowcascade.h"
 #include "platform/track.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -65,12 +65,11 @@ TEST_F(GlowcascadeTest, EndJoinsTheStartWithoutAJumpBiggerThanTheMusicMakesItsel
 }
 
 TEST(GlowcascadeBuildTest, MakesTheSameBytesEveryTime) {
-    const std::string again = 
-        (std::filesystem::temp_directory_path() / ("glowcascade-" + std::to_string(getpid()) + ".ogg")).string();
+    const TempFolder folder;
+    const std::string again = (folder / "Glowcascade.ogg").string();
     ASSERT_EQ(std::system((std::string(MAKE_TRACK) + " " + again).c_str()), 0);
     const std::vector<char> first = ReadBytes(GLOWCASCADE_TRACK);
     const std::vector<char> second = ReadBytes(again);
-    std::filesystem::remove(again);
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "temp_folder.h"
 #include "x11_session.h"
 
 namespace {
@@ -55,15 +56,6 @@ std::string lowercase(std::string text) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "coderain-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 // --- Reading the screenshots ------------------------------------------------
 
@@ -298,8 +290,8 @@ TEST_F(ProgramTest, EndsOnACloseRequest) {
 }
 
 TEST_F(ProgramTest, RunsWithoutMusicWhenTheTrackIsMissing) {
-    TempDir folder;
-    const fs::path lonelyCopy = folder.path / "coderain";
+    const TempFolder folder;
+    const fs::path lonelyCopy = folder / "coderain";
     fs::copy_file(CODERAIN_EXE, lonelyCopy);
     fs::permissions(lonelyCopy, fs::perms::owner_all);
     // Started from the build folder, where a track lies in media/: the program

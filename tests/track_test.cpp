@@ -2,6 +2,7 @@
 // a fresh temporary folder for every test.
 
 #include "platform/track.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,13 +104,6 @@ std::string joinPages(std::vector<std::string> pages) {
 
 class TrackTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "coderain-track-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     fs::path write(const std::string& name, const std::vector<std::int16_t>& samples, int channels,
                    int sampleRate) {
         const fs::path path = dir / name;
@@ -117,7 +111,7 @@ protected:
         return path;
     }
 
-    fs::path dir;
+    TempFolder dir;
     Track track;
     std::string reason;
 };
