@@ -1,7 +1,10 @@
-// What one frame of the demo's own logic costs: the step, the fade and the
-// 3,200 glyph and 80 head draw calls, against a platform that does nothing.
+// What a frame costs on the CPU, in two halves: the demo's own logic (the
+// step, the fade and the 3,200 glyph and 80 head draw calls) against a
+// platform that does nothing, and the drawing layer batching such a frame and
+// rendering it with SDL's software renderer.
 // Run: build/bench/frame_bench
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 
 #include "demo/demo.h"
 #include "demo/trail.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -53,6 +57,45 @@ void BM_SteadyRainFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SteadyRainFrame);
+
+// A steady-rain frame as the drawing layer sees it: 3,200 one-character texts
+// of which about a third still show, 80 heads and 300 flashes. Clearing the
+// 800x600 target is part of every frame, rendered or not.
+void BM_CanvasFrame(benchmark::State& state, bool render) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    auto canvas = platform::Canvas::create(renderer);
+    canvas->setBlend(platform::BlendMode::alpha);
+    for (auto _ : state) {
+        canvas->setColor(255, 255, 255);
+        for (int flash = 0; flash < 300; ++flash) {
+            canvas->setAlpha(flash % 20 / 20.0f);
+            canvas->drawRect(flash % 80 * 10.0f, flash % 40 * 15.0f, 10, 15);
+        }
+        canvas->setAlpha(1.0f);
+        for (int c = 0; c < 80; ++c) canvas->drawRect(c * 10.0f, c * 7.0f, 10, 15);
+        canvas->setColor(64, 255, 32);
+        for (int r = 0; r < 40; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                const int cell = r * 80 + c;
+                const char code = static_cast<char>(32 + cell * 7 % 224);
+                canvas->setAlpha(cell % 3 == 0 ? 0.5f : -0.0099993f);
+                canvas->drawText(std::string_view(&code, 1), c * 10.0f, r * 15.0f);
+            }
+        }
+        if (render) {
+            canvas->present();
+        } else {
+            benchmark::DoNotOptimize(canvas->pendingQuads());
+        }
+        canvas->clear();
+    }
+    canvas.reset();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}
+BENCHMARK_CAPTURE(BM_CanvasFrame, BatchAndClear, false);
+BENCHMARK_CAPTURE(BM_CanvasFrame, BatchClearAndRender, true);
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 // Runs the real demo (SDL window, renderer, timer and audio) for a while and
 // reports how it paced itself and what it cost:
-//   build/bench/frame_pacing [seconds] [x-server-pid]
+//   build/bench/frame_pacing [seconds] [x-server-pid] [black]
 // Frame intervals are the times between presents; CPU time is this process's
 // own (user + system), split into the sweep, the 100 frames after it (every
 // cell lit) and the steady rain; with a pid, the X server's CPU over the same
-// stretches is shown beside it.
+// stretches is shown beside it. With "black" the frame loop runs as ever but
+// nothing is drawn: the cost of pacing, input and presenting alone.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -50,6 +51,39 @@ double OtherCpuSeconds(long pid) {
     return (std::stod(fields.at(11)) + std::stod(fields.at(12))) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Passes every call through, except the drawing when asked to keep the
+// screen black.
+class PacingPlatform final : public platform::Platform {
+public:
+    PacingPlatform(platform::Platform& inner, bool black) : inner_(inner), black_(black) {}
+
+    std::uint32_t millisecs() override { return inner_.millisecs(); }
+    platform::TimerHandle createTimer(float rate) override { return inner_.createTimer(rate); }
+    int waitTimer(platform::TimerHandle timer) override { return inner_.waitTimer(timer); }
+    void seedRandom(std::uint32_t seed) override { inner_.seedRandom(seed); }
+    int randomInt(int lo, int hi) override { return inner_.randomInt(lo, hi); }
+    platform::SoundHandle loadSound(const char* path, int flags) override { return inner_.loadSound(path, flags); }
+    void playSound(platform::SoundHandle sound) override { inner_.playSound(sound); }
+    bool openWindow(int width, int height) override { return inner_.openWindow(width, height); }
+    void setBlend(platform::BlendMode mode) override { inner_.setBlend(mode); }
+    void setColor(int red, int green, int blue) override { inner_.setColor(red, green, blue); }
+    void setAlpha(float alpha) override { inner_.setAlpha(alpha); }
+    void drawRect(float x, float y, float w, float h) override {
+        if (!black_) inner_.drawRect(x, y, w, h);
+    }
+    void drawText(std::string_view text, float x, float y) override {
+        if (!black_) inner_.drawText(text, x, y);
+    }
+    void present() override { inner_.present(); }
+    void clear() override { inner_.clear(); }
+    int keyHits(int keyCode) override { return inner_.keyHits(keyCode); }
+    bool closeRequested() override { return inner_.closeRequested(); }
+
+private:
+    platform::Platform& inner_;
+    bool black_;
+};
+
 struct Mark {
     int frame;
     double cpu;
@@ -69,11 +103,13 @@ int main(int argc, char** argv) {
     const auto started = Clock::now();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     const long xPid = argc > 2 ? std::atol(argv[2]) : 0;
+    const bool black = argc > 3 && std::string(argv[3]) == "black";
 
     // The music lies in the build folder, one level up from this program.
     platform::enterProgramFolder();
     if (chdir("..") != 0) return 1;
-    platform::SdlPlatform machine;
+    platform::SdlPlatform sdl;
+    PacingPlatform machine(sdl, black);
     auto state = std::make_unique<demo::Demo>();
     if (!demo::StartUp(*state, machine)) return 1;
 
@@ -91,7 +127,7 @@ int main(int argc, char** argv) {
         if (sweepEnd.frame > 0 && frame == sweepEnd.frame + 100) allLitEnd = mark(frame);
     }
     const Mark end = mark(frame);
-    machine.shutdown();
+    sdl.shutdown();
 
     std::vector<double> intervals;
     for (std::size_t i = 1; i < presents.size(); ++i)
