@@ -132,6 +132,14 @@ int main(int argc, char** argv) {
     std::vector<double> intervals;
     for (std::size_t i = 1; i < presents.size(); ++i)
         intervals.push_back(std::chrono::duration<double, std::milli>(presents[i] - presents[i - 1]).count());
+    int late = 0;
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        if (intervals[i] > 20.0) {
+            ++late;
+            if (late <= 5) std::printf("frame %zu came %.1f ms after the one before\n", i + 2, intervals[i]);
+        }
+    }
+    std::printf("%d frames more than 20 ms after the one before\n", late);
     double sum = 0;
     for (double interval : intervals) sum += interval;
     std::sort(intervals.begin(), intervals.end());
