@@ -107,36 +107,44 @@ inline double polyBlep(double phase, double increment) {
     return 0.0;
 }
 
-struct SawOscillator {
+// A fixed-pitch phase in [0, 1), started at any point of its cycle and moved
+// on by one sample at a time.
+struct FixedPhase {
     double phase = 0.0;
     double increment = 0.0;
 
-    SawOscillator(double hz, double startPhase)
-        : phase(startPhase - std::floor(startPhase)), increment(hz / sampleRate) {}
+    FixedPhase(double hz, double startPhase) : phase(startPhase - std::floor(startPhase)), increment(hz / sampleRate) {}
 
-    float next() {
-        const double value = 2.0 * phase - 1.0 - polyBlep(phase, increment);
+    void advance() {
         phase += increment;
         if (phase >= 1.0) phase -= 1.0;
+    }
+};
+
+struct SawOscillator {
+    FixedPhase at;
+
+    SawOscillator(double hz, double startPhase) : at(hz, startPhase) {}
+
+    float next() {
+        const double value = 2.0 * at.phase - 1.0 - polyBlep(at.phase, at.increment);
+        at.advance();
         return static_cast<float>(value);
     }
 };
 
 struct SquareOscillator {
-    double phase = 0.0;
-    double increment = 0.0;
+    FixedPhase at;
 
-    SquareOscillator(double hz, double startPhase)
-        : phase(startPhase - std::floor(startPhase)), increment(hz / sampleRate) {}
+    SquareOscillator(double hz, double startPhase) : at(hz, startPhase) {}
 
     float next() {
-        double value = phase < 0.5 ? 1.0 : -1.0;
-        value += polyBlep(phase, increment);
-        double halfway = phase + 0.5;
+        double value = at.phase < 0.5 ? 1.0 : -1.0;
+        value += polyBlep(at.phase, at.increment);
+        double halfway = at.phase + 0.5;
         if (halfway >= 1.0) halfway -= 1.0;
-        value -= polyBlep(halfway, increment);
-        phase += increment;
-        if (phase >= 1.0) phase -= 1.0;
+        value -= polyBlep(halfway, at.increment);
+        at.advance();
         return static_cast<float>(value);
     }
 };
