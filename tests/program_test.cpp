@@ -203,15 +203,14 @@ protected:
 
     // Starts the program from a folder without its music, so that it has to
     // find the track beside itself, and returns its window once that shows the
-    // sweep's caption. SDL may replace the first window it maps with a new one
-    // while it sets up its renderer, so the window to use is the one drawn in.
+    // sweep's caption: from then on the program is drawing in it.
     std::optional<Window> start(const std::string& executable = CODERAIN_EXE,
                                 const std::string& workingDirectory = "/") {
         program = std::make_unique<ChildProcess>(executable, windowedEnvironment(),
                                                  workingDirectory);
         const auto deadline = std::chrono::steady_clock::now() + windowTimeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (const auto window = x11.findWindowOf(program->pid(), 0ms)) {
+            if (const auto window = x11.findWindowOf(program->pid())) {
                 if (auto shot = x11.grab(*window)) {
                     if (countPixels(*shot, captionRed) > 0) return window;
                     lastShot = std::move(shot);

@@ -113,7 +113,7 @@ TEST(SdlPlatformRandom, DrawsCoverTheWholeInclusiveRangeAndRepeatPerSeed) {
 }
 
 TEST(SdlPlatformWindow, DrawingWithoutAWindowIsHarmless) {
-    // The program goes on drawing when its window could not be opened.
+    // Drawing before a window is open (or after it failed to open) is ignored.
     SdlPlatform machine;
     machine.setBlend(platform::BlendMode::alpha);
     machine.setColor(64, 255, 32);

@@ -204,14 +204,8 @@ int X11Session::screenWidth() const { return DisplayWidth(display_, DefaultScree
 
 int X11Session::screenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
-std::optional<Window> X11Session::findWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (auto window = findViewableWindowOf(display_, DefaultRootWindow(display_), pid))
-            return window;
-        if (Clock::now() >= deadline) return {};
-        std::this_thread::sleep_for(pollInterval);
-    }
+std::optional<Window> X11Session::findWindowOf(pid_t pid) {
+    return findViewableWindowOf(display_, DefaultRootWindow(display_), pid);
 }
 
 std::optional<WindowGeometry> X11Session::clientGeometry(Window window) {

@@ -91,9 +91,8 @@ public:
     int screenWidth() const;
     int screenHeight() const;
 
-    // The viewable top-level window that the process marked with its pid, or
-    // nothing when none shows up within `timeout`.
-    std::optional<Window> findWindowOf(pid_t pid, std::chrono::milliseconds timeout);
+    // The viewable window that the process marked with its pid, if it has one now.
+    std::optional<Window> findWindowOf(pid_t pid);
     std::optional<WindowGeometry> clientGeometry(Window window);
 
     // Gives the window the keyboard focus (no window manager does it here) and
