@@ -48,6 +48,23 @@ TEST(StartUpTest, BringsTheDemoUpInOrderWithTheMusicLoadedBeforeTheWindowOpens) 
     EXPECT_FALSE(state->quitRequested);
 }
 
+// A flash held outside the list across a restart must not keep a link into
+// the emptied list: removing it later would unlink a freed entry.
+TEST(StartUpTest, EmptiesTheFlashListSoThatAFlashHeldElsewhereIsUnlinked) {
+    const std::shared_ptr<demo::TTrail> held = demo::TTrail::New();
+    demo::TTrail::Create(5, 6);
+    RecordingPlatform fake;
+    auto state = std::make_unique<demo::Demo>();
+    ASSERT_TRUE(demo::StartUp(*state, fake));
+    EXPECT_EQ(demo::TTrail::Count(), 0);
+
+    held->Remove();
+    EXPECT_EQ(demo::TTrail::Count(), 0);
+    demo::TTrail::Create(1, 2);
+    EXPECT_EQ(demo::TTrail::Count(), 1);
+    demo::TTrail::Clear();
+}
+
 TEST(StartUpTest, AWindowThatCannotOpenEndsTheRunWithStatusOneBeforeAnyFrame) {
     RecordingPlatform fake;
     fake.windowOpens = false;

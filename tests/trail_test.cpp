@@ -101,4 +101,18 @@ TEST_F(TrailTest, NewFlashesJoinAtTheEndAndAFlashLeavesTheListOnlyOnce) {
     EXPECT_EQ(demo::trailList.front()->_y, 2);
 }
 
+// The list is the only owner here, so erasing the entry destroys the flash in
+// the middle of its own Remove (ASan reports any touch after that).
+TEST_F(TrailTest, AFlashOnlyTheListHoldsRemovesItselfCleanly) {
+    TTrail::Create(1, 1);
+    TTrail::Create(2, 2);
+    ASSERT_EQ(demo::trailList.front().use_count(), 1);
+
+    demo::trailList.front()->Remove();
+    ASSERT_EQ(TTrail::Count(), 1);
+    EXPECT_EQ(demo::trailList.front()->_x, 2);
+    demo::trailList.front()->Remove();
+    EXPECT_EQ(TTrail::Count(), 0);
+}
+
 }  // namespace

@@ -24,7 +24,8 @@ bool StepIsDue(const Demo& demo, std::int32_t now) {
 }  // namespace
 
 bool StartUp(Demo& demo, platform::Platform& platform) {
-    trailList.clear();
+    // Flashes still held elsewhere must forget their place in the list too.
+    TTrail::Clear();
     platform.seedRandom(platform.millisecs());
     demo.frameTimer = platform.createTimer(frameRate);
     InitRainField(demo.rain);

@@ -29,8 +29,11 @@ void TTrail::Update() {
 
 void TTrail::Remove() {
     if (_trailLink == trailList.end()) return;
-    trailList.erase(_trailLink);
+    // The entry may hold the last reference to this flash: once it is erased,
+    // this object may be gone, so nothing of it is touched afterwards.
+    const TTrailList::iterator link = _trailLink;
     _trailLink = trailList.end();
+    trailList.erase(link);
 }
 
 void TTrail::Draw(platform::Platform& platform, int w, int h) {
