@@ -8,6 +8,7 @@
 
 #include <ogg_writer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -157,5 +158,45 @@ TEST_F(AudioTest, WithoutAnAudioDriverPlayDoesNothing) {
     output.shutdown();
     output.shutdown();
 }
+
+struct MissingOutput {
+    const char* name;
+    const char* driver;
+    const char* variable;  // set to a path inside the test's folder that does not exist
+};
+
+void PrintTo(const MissingOutput& missing, std::ostream* out) { *out << missing.name; }
+
+class AudioMissingOutputTest : public AudioTest, public ::testing::WithParamInterface<MissingOutput> {};
+
+// Whether the driver itself fails to come up or only its device does, the
+// user hears nothing and reads the same single line.
+TEST_P(AudioMissingOutputTest, PlaysNothingAndSaysSoInOneLine) {
+    const MissingOutput& m = GetParam();
+    const auto track = makeTrack(1, 22050, 0.1);
+    ScopedEnv driver("SDL_AUDIODRIVER", m.driver);
+    ScopedEnv nowhere(m.variable, (dir / "missing" / "nothing-here").string());
+
+    AudioOutput output;
+    testing::internal::CaptureStderr();
+    output.start();
+    output.play(track, true);
+    output.shutdown();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(said.starts_with("coderain: no audio output: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(said.ends_with('\n')) << said;
+    EXPECT_FALSE(fs::exists(dir / "missing")) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoSound, AudioMissingOutputTest,
+    ::testing::Values(MissingOutput{"DiskDriverWithoutItsFolder", "disk", "SDL_DISKAUDIOFILE"},
+                      // An explicit server address keeps libpulse from finding or
+                      // spawning any real server on the machine.
+                      MissingOutput{"PulseAudioWithoutAServer", "pulseaudio", "PULSE_SERVER"},
+                      MissingOutput{"NoSuchDriver", "no-such-driver", "SDL_DISKAUDIOFILE"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

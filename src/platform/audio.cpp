@@ -39,6 +39,12 @@ void copyFromTrack(const Track& track, bool loop, std::size_t& position, std::in
     }
 }
 
+// The one line for every way of ending up without sound: no driver, no
+// server behind it, or a device that will not open.
+void reportNoOutput(const char* reason) {
+    std::fprintf(stderr, "coderain: no audio output: %s\n", reason);
+}
+
 }  // namespace
 
 struct AudioOutput::Channel {
@@ -55,23 +61,32 @@ bool AudioOutput::start() {
     if (started_) return available_;
     started_ = true;
     available_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // SDL's message would be overwritten by later calls before a play needs it.
+    if (!available_) unavailableReason_ = SDL_GetError();
     return available_;
 }
 
 void AudioOutput::play(std::shared_ptr<const Track> track, bool loop) {
-    if (!available_ || !track || track->samples.empty()) return;
+    if (!started_ || !track || track->samples.empty()) return;
+    if (!available_) {
+        reportNoOutput(unavailableReason_.c_str());
+        return;
+    }
 
-    auto channel = std::make_unique<Channel>();
-    channel->track = std::move(track);
-    channel->loop = loop;
-    const Track& playing = *channel->track;
+    // Stored before the device exists, so that the device only ever runs with
+    // its channel owned here, and a failure to store opens nothing.
+    channels_.push_back(std::make_unique<Channel>());
+    Channel& channel = *channels_.back();
+    channel.track = std::move(track);
+    channel.loop = loop;
+    const Track& playing = *channel.track;
 
     SDL_AudioSpec wanted{};
     wanted.freq = playing.sampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(playing.channels);
     wanted.samples = bufferFrames(playing.sampleRate);
-    wanted.userdata = channel.get();
+    wanted.userdata = &channel;
     // A lambda in a member function may name the private Channel.
     wanted.callback = [](void* userdata, Uint8* stream, int length) {
         auto& ch = *static_cast<Channel*>(userdata);
@@ -83,13 +98,13 @@ void AudioOutput::play(std::shared_ptr<const Track> track, bool loop) {
     // SDL converts for the hardware when it has to. A mono track stays mono and
     // SDL sends it to both speakers.
     SDL_AudioSpec obtained{};
-    channel->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (channel->device == 0) {
-        std::fprintf(stderr, "coderain: no audio output: %s\n", SDL_GetError());
+    channel.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (channel.device == 0) {
+        reportNoOutput(SDL_GetError());
+        channels_.pop_back();
         return;
     }
-    SDL_PauseAudioDevice(channel->device, 0);
-    channels_.push_back(std::move(channel));
+    SDL_PauseAudioDevice(channel.device, 0);
 }
 
 void AudioOutput::shutdown() {
@@ -100,6 +115,7 @@ void AudioOutput::shutdown() {
     if (available_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     started_ = false;
     available_ = false;
+    unavailableReason_.clear();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // background.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/track.h"
@@ -21,10 +22,11 @@ public:
     ~AudioOutput();
 
     // Brings up SDL's audio subsystem; idempotent. Without a usable audio
-    // driver it returns false and later plays do nothing, silently.
+    // driver (or the sound server behind it) it returns false.
     bool start();
     // Starts the track from its first sample on a new channel, at full volume.
-    // When the channel cannot be opened, says so on stderr and plays nothing.
+    // Without an audio driver, or when the channel cannot be opened, says so
+    // in one line on stderr and plays nothing. Before start, does nothing.
     void play(std::shared_ptr<const Track> track, bool loop);
     // Closes every channel and shuts the audio subsystem down; start may
     // bring it up again. The destructor does this too.
@@ -34,6 +36,7 @@ private:
     struct Channel;
     bool started_ = false;
     bool available_ = false;
+    std::string unavailableReason_;  // SDL's reason when start failed
     std::vector<std::unique_ptr<Channel>> channels_;
 };
 
