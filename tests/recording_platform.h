@@ -37,6 +37,9 @@ public:
     // Answers randomInt; the default answers the low end of the range.
     std::function<int(int lo, int hi)> random = [](int lo, int) { return lo; };
     bool logDrawing = true;  // turn off for long runs that only count draws
+    // Turn off for runs of hours: the fake answers as before but keeps no log
+    // and no draws.
+    bool keepRecords = true;
 
     void forget() {
         log.clear();
