@@ -4,6 +4,7 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
+configure_options=(-DCMAKE_BUILD_TYPE=Release)
 
 packages=(
   g++ cmake make pkg-config
@@ -26,6 +27,6 @@ install_missing_packages() {
 }
 
 build_targets() {
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" "${configure_options[@]}"
   cmake --build "$build" -j"$(nproc)" "$@"
 }
