@@ -2,6 +2,7 @@
 // channel hands it to a raw file: the file is the sound the speakers would get.
 
 #include "platform/audio.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,26 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::AudioOutput;
 using platform::Track;
-
-// Sets an environment variable for the life of the object, then puts back
-// what was there, so SDL's driver choice does not leak into other tests.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (saved_) setenv(name_, saved_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 class AudioTest : public ::testing::Test {
 protected:
