@@ -48,7 +48,8 @@ std::string CheckHead(bool sweep, bool stepped, bool sweepEnds, const std::array
         return y == before[0] && speed == before[1] ? "" : "moved without a step";
     const float fallen = before[0] + before[1];
     if (sweep) {
-        if (sweepEnds) return fallen > 600.0f ? CheckReset(y, speed) : "sweep ended with a head at " + std::to_string(fallen);
+        if (sweepEnds)
+            return fallen > 600.0f ? CheckReset(y, speed) : "sweep ended with a head at " + std::to_string(fallen);
         return y == fallen && speed == 1.0f && y <= 600.0f ? "" : "left the sweep's lockstep";
     }
     if (y == fallen && speed == before[1])
