@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -101,12 +103,23 @@ int SdlPlatform::randomInt(int lo, int hi) {
 }
 
 SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
-    // The first sound brings the audio output up; without a device the sound
-    // still loads and playing it does nothing.
-    audio_.start();
     auto track = std::make_shared<Track>();
     std::string reason;
-    if (!decodeTrack(path, *track, reason)) {
+    const auto decode = [&] { return decodeTrack(path, *track, reason); };
+    // The track decodes on other threads while this one brings up the audio
+    // output (the first sound does; without a device the sound still loads
+    // and playing it does nothing) and the window system, which the window
+    // will need next: most of start-up happens at once.
+    std::future<bool> decoding;
+    try {
+        decoding = std::async(std::launch::async, decode);
+    } catch (const std::system_error&) {
+        // No thread to be had: decode here, after the rest.
+    }
+    audio_.start();
+    video_.start();
+    const bool decoded = decoding.valid() ? decoding.get() : decode();
+    if (!decoded) {
         std::fprintf(stderr, "coderain: no music: %s: %s\n", path, reason.c_str());
         return 0;
     }
@@ -154,11 +167,7 @@ void SdlPlatform::drawText(std::string_view text, float x, float y) {
     }
 }
 
-void SdlPlatform::present() {
-    if (Canvas* canvas = video_.canvas()) {
-        canvas->present();
-    }
-}
+void SdlPlatform::present() { video_.present(); }
 
 void SdlPlatform::clear() {
     if (Canvas* canvas = video_.canvas()) {
@@ -201,6 +210,11 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             // Only a request: the window stays open until the program ends.
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 closeRequested_ = true;
+            }
+            // The window system has dropped what the window showed.
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                video_.windowExposed();
             }
             break;
         default:
