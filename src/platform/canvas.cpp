@@ -183,27 +183,35 @@ void Canvas::repaintTile(const PixelView& target, int tile) const {
 
 void Canvas::collectChangedBoxes() {
     changedBoxes_.clear();
-    std::size_t rowAbove = 0;  // first box of the tile row above
+    // The boxes that reach down to the current tile row, left to right: a run
+    // of this row that spans exactly what one of them spans extends it.
+    openAbove_.clear();
     for (int row = 0; row < tilesDown_; ++row) {
-        const std::size_t rowBegin = changedBoxes_.size();
         const int top = row * tileHeight;
         const int bottom = std::min(top + tileHeight, height_);
+        openHere_.clear();
+        std::size_t above = 0;
         const auto addRun = [&](int first, int last) {
-            const PixelBox box{first * tileWidth, top, std::min((last + 1) * tileWidth, width_), bottom};
-            // A run that spans exactly what a box of the row above spans
-            // extends that box downwards instead.
-            for (std::size_t i = rowAbove; i < rowBegin; ++i) {
-                PixelBox& above = changedBoxes_[i];
-                if (above.left == box.left && above.right == box.right && above.bottom == top) {
-                    above.bottom = bottom;
+            const int left = first * tileWidth;
+            const int right = std::min((last + 1) * tileWidth, width_);
+            while (above < openAbove_.size() && changedBoxes_[openAbove_[above]].left < left) {
+                ++above;
+            }
+            if (above < openAbove_.size()) {
+                PixelBox& box = changedBoxes_[openAbove_[above]];
+                if (box.left == left && box.right == right) {
+                    box.bottom = bottom;
+                    openHere_.push_back(openAbove_[above]);
                     return;
                 }
             }
-            changedBoxes_.push_back(box);
+            openHere_.push_back(changedBoxes_.size());
+            changedBoxes_.push_back(PixelBox{left, top, right, bottom});
         };
         int first = -1, last = -1;
+        const std::uint8_t* changed = changed_.data() + static_cast<std::size_t>(row) * tilesAcross_;
         for (int column = 0; column < tilesAcross_; ++column) {
-            if (!changed_[static_cast<std::size_t>(row) * tilesAcross_ + column]) {
+            if (!changed[column]) {
                 continue;
             }
             if (first >= 0 && column - last - 1 <= bridgedGapTiles) {
@@ -218,14 +226,7 @@ void Canvas::collectChangedBoxes() {
         if (first >= 0) {
             addRun(first, last);
         }
-        // Boxes extended from further up still end above this row, so only
-        // the ones this row added can be extended by the next.
-        rowAbove = rowBegin;
-        for (std::size_t i = 0; i < rowBegin; ++i) {
-            if (changedBoxes_[i].bottom == bottom) {
-                rowAbove = std::min(rowAbove, i);
-            }
-        }
+        std::swap(openAbove_, openHere_);
     }
 }
 

@@ -105,6 +105,7 @@ private:
     TileIndex composedIndex_;
     std::vector<std::uint8_t> changed_;  // per tile, in the current compose
     std::vector<PixelBox> changedBoxes_;
+    std::vector<std::size_t> openAbove_, openHere_;  // scratch of collectChangedBoxes
     bool repaintWhole_ = true;
 };
 

@@ -8,14 +8,15 @@ namespace platform {
 
 namespace {
 
-// round(value / 255) for value in 0..255 * 255, without a division.
-constexpr std::uint32_t divideBy255(std::uint32_t value) {
-    const std::uint32_t t = value + 128;
-    return (t + (t >> 8)) >> 8;
-}
+constexpr std::uint32_t redAndBlue = 0x00FF00FFu;
+constexpr std::uint32_t green = 0x0000FF00u;
 
-std::uint32_t blendChannel(std::uint32_t destination, std::uint32_t source, std::uint32_t opacity) {
-    return divideBy255(source * opacity + destination * (255 - opacity));
+// round(x / 255) in each 16-bit half of `sums`, where each half holds a value
+// up to 255 * 255: the usual (t + (t >> 8)) >> 8 with t = x + 128, done on
+// both halves at once, since neither can carry into the other.
+constexpr std::uint32_t divideHalvesBy255(std::uint32_t sums) {
+    const std::uint32_t t = sums + 0x00800080u;
+    return ((t + ((t >> 8) & redAndBlue)) >> 8) & redAndBlue;
 }
 
 }  // namespace
@@ -30,10 +31,11 @@ std::uint32_t blendPixel(std::uint32_t destination, std::uint32_t sourceWithOpac
     if (opacity == 255) {
         return sourceWithOpacity;
     }
-    const std::uint32_t red = blendChannel(destination >> 16 & 0xFF, sourceWithOpacity >> 16 & 0xFF, opacity);
-    const std::uint32_t green = blendChannel(destination >> 8 & 0xFF, sourceWithOpacity >> 8 & 0xFF, opacity);
-    const std::uint32_t blue = blendChannel(destination & 0xFF, sourceWithOpacity & 0xFF, opacity);
-    return opaqueBlack | red << 16 | green << 8 | blue;
+    const std::uint32_t rest = 255 - opacity;
+    // Red and blue side by side in one word, green alone in another.
+    const std::uint32_t rb = divideHalvesBy255((sourceWithOpacity & redAndBlue) * opacity + (destination & redAndBlue) * rest);
+    const std::uint32_t g = divideHalvesBy255(((sourceWithOpacity & green) >> 8) * opacity + ((destination & green) >> 8) * rest);
+    return opaqueBlack | rb | g << 8;
 }
 
 void fillBox(const PixelView& target, const PixelBox& box, std::uint32_t xrgb) {

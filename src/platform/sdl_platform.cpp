@@ -70,23 +70,30 @@ TimerHandle SdlPlatform::createTimer(float ticksPerSecond) {
 }
 
 int SdlPlatform::waitTimer(TimerHandle handle) {
-    processPendingEvents();
     if (handle <= 0 || static_cast<std::size_t>(handle) > timers_.size()) {
+        processPendingEvents();
         return 0;
     }
     FrameTimer& timer = timers_[static_cast<std::size_t>(handle) - 1];
     int ticks = takeTicks(timer, steadyNow());
+    if (ticks > 0) {
+        processPendingEvents();  // ticks piled up: no wait, but the events still count
+    }
     while (ticks == 0) {
         // Sleeping in the event wait keeps the window responsive (and counts
-        // key presses) while the next tick is still to come. It may wake
-        // early for an event or a coarse clock; the tick arithmetic decides.
-        const int timeoutMs = wholeMillisecondsAtLeast(timeToNextTick(timer, steadyNow()));
-        SDL_Event event;
-        if (!sdlStarted_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds{timeoutMs});
-        } else if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) {
-            handleEvent(event);
-            processPendingEvents();
+        // key presses) while the next tick is still to come; the last
+        // fraction of a millisecond is slept precisely, and an event arriving
+        // then waits for the queries that follow. Either may wake early; the
+        // tick arithmetic decides.
+        const TickWait wait = planTickWait(timeToNextTick(timer, steadyNow()));
+        if (wait.eventWaitMs > 0 && sdlStarted_) {
+            if (SDL_WaitEventTimeout(nullptr, wait.eventWaitMs) == 1) {
+                processPendingEvents();
+            }
+        } else if (wait.eventWaitMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds{wait.eventWaitMs});
+        } else {
+            std::this_thread::sleep_for(wait.sleep);
         }
         ticks = takeTicks(timer, steadyNow());
     }
@@ -190,8 +197,11 @@ bool SdlPlatform::closeRequested() {
 }
 
 void SdlPlatform::processPendingEvents() {
+    // One look at the window system, then the queue drained without another:
+    // each SDL_PollEvent would ask the window system again.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         handleEvent(event);
     }
 }
