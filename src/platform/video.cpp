@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/window_icon.h"
+
 namespace platform {
 
 namespace {
@@ -139,15 +141,17 @@ bool Video::open(int width, int height) {
         SDL_SetError("no display could be reached (SDL fell back to its %s driver)", driver.data());
         return fail("");
     }
-    // No title of the program's own; not resizable, so the window manager
-    // gives it a title bar with close and minimise boxes, at exactly the
-    // requested client size.
+    // Titled with the program's name, as task bars and window switchers
+    // expect; not resizable, so the window manager gives it a title bar with
+    // close and minimise boxes, at exactly the requested client size.
     // Hidden until the renderer exists: an OpenGL renderer may have to
     // recreate the window, and a window shown and replaced flickers.
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("coderain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         return fail("");
     }
+    setWindowIcon(window_);
     // Flags 0: SDL picks the driver, accelerated when there is one, and
     // presenting does not wait for the vertical blank (the frame timer alone
     // paces the program).
