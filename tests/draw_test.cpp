@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, DrawTest, ::testing::Values(Target::software, 
                              return info.param == Target::software ? "SoftwareSurface" : "Window";
                          });
 
-TEST(Window, OpensAtTheExactClientSizeWithBlackBuffersAndNoTitle) {
+TEST(Window, OpensAtTheExactClientSizeWithBlackBuffersTitledCoderain) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "no display";
     }
@@ -366,7 +366,7 @@ TEST(Window, OpensAtTheExactClientSizeWithBlackBuffersAndNoTitle) {
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 200);
     EXPECT_EQ(SDL_GetWindowFlags(video.window()) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN), 0u);
-    EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "");
+    EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "coderain");
 
     std::vector<std::uint32_t> argb(320 * 200, 0xDEADBEEF);
     ASSERT_EQ(SDL_RenderReadPixels(video.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), 320 * 4), 0);
