@@ -108,6 +108,7 @@ TEST(Package, PutsEachFileWhereDebianAndTheDesktopsLookForIt) {
         {"usr/share/doc/coderain/copyright",
          "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"},
         {"usr/share/doc/coderain/LICENSE", "MIT License\n"},
+        {"usr/share/doc/coderain/changelog.gz", "\x1f\x8b"},
         {PACKAGED_PKGDIR "/media/Glowcascade.ogg", "OggS"},
         {PACKAGED_PKGDIR "/coderain", "\x7f" "ELF"},
     };
