@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, DrawTest, ::testing::Values(Target::memory, Ta
                              return info.param == Target::memory ? "Memory" : "Window";
                          });
 
-TEST(Window, OpensAtTheExactClientSizeShowingBlackWithNoTitle) {
+TEST(Window, OpensAtTheExactClientSizeShowingBlackTitledCoderain) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "no display";
     }
@@ -376,7 +376,7 @@ TEST(Window, OpensAtTheExactClientSizeShowingBlackWithNoTitle) {
     EXPECT_EQ(framebuffer->w, 320);
     EXPECT_EQ(framebuffer->h, 200);
     EXPECT_EQ(SDL_GetWindowFlags(video.window()) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN), 0u);
-    EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "");
+    EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "coderain");
 
     // Shown before anything was presented, and after a present of nothing.
     for (int present = 0; present < 2; ++present) {

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/app_icon.h"
 #include "temp_folder.h"
 #include "x11_session.h"
 
@@ -278,6 +280,32 @@ TEST_F(ProgramTest, OpensACentredWindowAndEndsOnEscape) {
 
     endWithEscape(*window);
     EXPECT_FALSE(contains(program->stderrText(), "no music")) << program->stderrText();
+}
+
+// The menu entry's StartupWMClass, which desktops match against the window's class.
+std::string startupWmClass() {
+    std::ifstream entry(DESKTOP_FILE);
+    const std::string key = "StartupWMClass=";
+    for (std::string line; std::getline(entry, line);)
+        if (line.starts_with(key)) return line.substr(key.size());
+    return {};
+}
+
+TEST_F(ProgramTest, NamesItsWindowAndShowsTheProgramIcon) {
+    const auto window = start();
+    ASSERT_TRUE(window) << "no window showing the sweep; " << aftermath();
+
+    EXPECT_EQ(x11.title(*window), "coderain");
+    EXPECT_EQ(x11.windowClass(*window), "coderain");
+    EXPECT_EQ(x11.windowClass(*window), startupWmClass());
+    const auto icon = x11.icon(*window);
+    ASSERT_TRUE(icon) << "the window has no _NET_WM_ICON";
+    EXPECT_EQ(icon->width, platform::appIconDesignSize);
+    EXPECT_EQ(icon->height, platform::appIconDesignSize);
+    EXPECT_TRUE(icon->rgba == platform::appIconPixels(platform::appIconDesignSize))
+        << "the window's icon is not the program's icon";
+
+    endWithEscape(*window);
 }
 
 TEST_F(ProgramTest, EndsOnACloseRequest) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/window_icon.h"
+
 namespace platform {
 
 namespace {
@@ -59,14 +61,16 @@ bool Video::open(int width, int height) {
     if (!start()) {
         return fail(startFailure_);
     }
-    // No title of the program's own; not resizable, so the window manager
-    // gives it a title bar with close and minimise boxes, at exactly the
-    // requested client size. Hidden until its framebuffer is black, so it
-    // never shows anything else.
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    // Titled with the program's name, as task bars and window switchers
+    // expect; not resizable, so the window manager gives it a title bar with
+    // close and minimise boxes, at exactly the requested client size. Hidden
+    // until its framebuffer is black, so it never shows anything else.
+    window_ = SDL_CreateWindow("coderain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         return fail(SDL_GetError());
     }
+    setWindowIcon(window_);
     canvas_ = std::make_unique<Canvas>(width, height);
     if (!attachFramebuffer()) {
         return fail(std::string("no framebuffer: ") + SDL_GetError());
