@@ -260,6 +260,28 @@ void X11Session::requestClose(Window window) {
     XSync(display_, False);
 }
 
+bool X11Session::coverAndUncover(Window window, Rgb colour) {
+    const auto geometry = clientGeometry(window);
+    if (!geometry) return false;
+    XColor pixel{};
+    pixel.red = static_cast<unsigned short>(colour.red * 257);
+    pixel.green = static_cast<unsigned short>(colour.green * 257);
+    pixel.blue = static_cast<unsigned short>(colour.blue * 257);
+    if (!XAllocColor(display_, DefaultColormap(display_, DefaultScreen(display_)), &pixel)) return false;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;  // placed exactly, with or without a window manager
+    attributes.background_pixel = pixel.pixel;
+    const Window cover = XCreateWindow(display_, DefaultRootWindow(display_), geometry->x, geometry->y,
+                                       static_cast<unsigned>(geometry->width),
+                                       static_cast<unsigned>(geometry->height), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+    return true;
+}
+
 std::optional<Image> X11Session::grab(Window window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};

@@ -108,6 +108,11 @@ public:
     void pressKey(Window window, KeySym key);
     // The WM_DELETE_WINDOW message that a window manager sends for its close box.
     void requestClose(Window window);
+    // Lays a window of one colour over the client area of `window`, as another
+    // program's window would, and takes it away again: the window system then
+    // asks the program to show its picture again. Returns false when it
+    // could not be done.
+    bool coverAndUncover(Window window, Rgb colour);
     // What the window's client area shows right now; nothing if it is gone.
     std::optional<Image> grab(Window window);
 
