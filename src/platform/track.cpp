@@ -112,11 +112,11 @@ bool decodeInOnePass(OpenTrack& open, Format format, std::int64_t announced, std
                      std::vector<std::int16_t>& samples, std::string& reason) {
     OggVorbis_File& vorbis = open.vorbis;
     // The open leaves a first link that fits on one page already read past,
-    // so that the first chunk would come from the second link.
-    if (ov_seekable(&vorbis) && ov_pcm_seek(&vorbis, 0) != 0) {
-        reason = "undecodable Ogg Vorbis stream";
-        return false;
-    }
+    // so that the first chunk would come from the second link. A seek to the
+    // first byte, unlike one to the first sample, still works on streams
+    // damaged further on; should it fail all the same, what can be read from
+    // where it stopped still plays.
+    if (ov_seekable(&vorbis)) ov_raw_seek(&vorbis, 0);
 
     // The announced length only sizes the first allocation, and never past the
     // limit: a small damaged file can announce anything.
@@ -159,7 +159,9 @@ bool decodeInOnePass(OpenTrack& open, Format format, std::int64_t announced, std
 bool decodePart(const char* path, Format format, std::int64_t first, std::int64_t count, bool last,
                 std::int16_t* out) {
     OpenTrack open;
-    if (!openTrack(path, open).empty() || ov_pcm_seek(&open.vorbis, first) != 0) return false;
+    if (!openTrack(path, open).empty()) return false;
+    // The first part starts as the pass in one go does.
+    if ((first == 0 ? ov_raw_seek(&open.vorbis, 0) : ov_pcm_seek(&open.vorbis, first)) != 0) return false;
 
     const auto frameBytes = static_cast<std::size_t>(format.channels) * sizeof(std::int16_t);
     auto* bytes = reinterpret_cast<char*>(out);
