@@ -39,6 +39,11 @@ constexpr int bytesPerSample = 2;
 constexpr int isSigned = 1;
 constexpr int chunkSamples = 4096;
 
+// A part of a split decode holds at least this much audio: its own open and
+// seek cost about a millisecond here, half a second's decoding, which should
+// stay small next to what the part saves.
+constexpr int minSecondsPerPart = 4;
+
 const char* openFailure(int code) {
     switch (code) {
     case OV_ENOTVORBIS: return "not an Ogg Vorbis stream";

@@ -25,10 +25,6 @@ inline constexpr std::size_t maxTrackSamples = (std::size_t{256} << 20) / sizeof
 // the audio output takes an int, and no sound hardware runs faster than this.
 inline constexpr long maxTrackSampleRate = 768000;
 
-// A part of a split decode must hold at least this much audio: below it,
-// opening the file again and seeking costs more than the part saves.
-inline constexpr int minSecondsPerPart = 4;
-
 struct DecodeOptions {
     // The limit in interleaved samples.
     std::size_t maxSamples = maxTrackSamples;
