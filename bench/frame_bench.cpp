@@ -1,7 +1,7 @@
-// What a frame costs on the CPU, in two halves: the demo's own logic (the
-// step, the fade and the 3,200 glyph and 80 head draw calls) against a
-// platform that does nothing, and the drawing layer batching such a frame and
-// rendering it with SDL's software renderer.
+// What a frame costs on the CPU: the demo's own logic (the step, the fade and
+// the 3,200 glyph and 80 head draw calls) against a platform that does
+// nothing, and the same frames drawn on the real canvas and composed into a
+// picture in memory, in the sweep, in the 100 frames after it and in the rain.
 // Run: build/bench/frame_bench
 
 #include <benchmark/benchmark.h>
