@@ -1,10 +1,9 @@
-// What a frame costs on the CPU, in two halves: the demo's own logic (the
-// step, the fade and the 3,200 glyph and 80 head draw calls) against a
-// platform that does nothing, and the drawing layer batching such a frame and
-// rendering it with SDL's software renderer.
+// What a frame costs on the CPU: the demo's own logic (the step, the fade and
+// the 3,200 glyph and 80 head draw calls) against a platform that does
+// nothing, and the same frames drawn on the real canvas and composed into a
+// picture in memory, in the sweep, in the 100 frames after it and in the rain.
 // Run: build/bench/frame_bench
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,7 +11,7 @@
 
 #include "demo/demo.h"
 #include "demo/trail.h"
-#include "platform/video.h"
+#include "platform/canvas.h"
 
 namespace {
 
@@ -58,44 +57,69 @@ void BM_SteadyRainFrame(benchmark::State& state) {
 
 BENCHMARK(BM_SteadyRainFrame);
 
-// A steady-rain frame as the drawing layer sees it: 3,200 one-character texts
-// of which about a third still show, 80 heads and 300 flashes. Clearing the
-// 800x600 target is part of every frame, rendered or not.
-void BM_CanvasFrame(benchmark::State& state, bool render) {
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
-    auto canvas = platform::Canvas::create(renderer);
-    canvas->setBlend(platform::BlendMode::alpha);
-    for (auto _ : state) {
-        canvas->setColor(255, 255, 255);
-        for (int flash = 0; flash < 300; ++flash) {
-            canvas->setAlpha(flash % 20 / 20.0f);
-            canvas->drawRect(flash % 80 * 10.0f, flash % 40 * 15.0f, 10, 15);
+// The same steady-rain frames, drawn on the real canvas and composed into an
+// 800x600 picture in memory: what the program spends on a frame besides
+// handing the changed areas to the window system.
+class ComposingPlatform final : public platform::Platform {
+public:
+    std::uint32_t millisecs() override { return inner_.millisecs(); }
+    platform::TimerHandle createTimer(float rate) override { return inner_.createTimer(rate); }
+    int waitTimer(platform::TimerHandle timer) override { return inner_.waitTimer(timer); }
+    void seedRandom(std::uint32_t seed) override { inner_.seedRandom(seed); }
+    int randomInt(int lo, int hi) override { return inner_.randomInt(lo, hi); }
+    platform::SoundHandle loadSound(const char*, int) override { return 0; }
+    void playSound(platform::SoundHandle) override {}
+    bool openWindow(int, int) override { return true; }
+    void setBlend(platform::BlendMode mode) override { canvas_.setBlend(mode); }
+    void setColor(int red, int green, int blue) override { canvas_.setColor(red, green, blue); }
+    void setAlpha(float alpha) override { canvas_.setAlpha(alpha); }
+    void drawRect(float x, float y, float w, float h) override { canvas_.drawRect(x, y, w, h); }
+    void drawText(std::string_view text, float x, float y) override { canvas_.drawText(text, x, y); }
+    void present() override {
+        changedPixels_ = 0;
+        for (const platform::PixelBox& box : canvas_.compose(view_)) {
+            changedPixels_ += (box.right - box.left) * (box.bottom - box.top);
         }
-        canvas->setAlpha(1.0f);
-        for (int c = 0; c < 80; ++c) canvas->drawRect(c * 10.0f, c * 7.0f, 10, 15);
-        canvas->setColor(64, 255, 32);
-        for (int r = 0; r < 40; ++r) {
-            for (int c = 0; c < 80; ++c) {
-                const int cell = r * 80 + c;
-                const char code = static_cast<char>(32 + cell * 7 % 224);
-                canvas->setAlpha(cell % 3 == 0 ? 0.5f : -0.0099993f);
-                canvas->drawText(std::string_view(&code, 1), c * 10.0f, r * 15.0f);
-            }
-        }
-        if (render) {
-            canvas->present();
-        } else {
-            benchmark::DoNotOptimize(canvas->pendingQuads());
-        }
-        canvas->clear();
     }
-    canvas.reset();
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(target);
+    void clear() override { canvas_.clear(); }
+    int keyHits(int) override { return 0; }
+    bool closeRequested() override { return false; }
+
+    long changedPixels() const { return changedPixels_; }
+
+private:
+    NullPlatform inner_;
+    platform::Canvas canvas_{800, 600};
+    std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(800 * 600);
+    platform::PixelView view_{picture_.data(), 800, 600, 800};
+    long changedPixels_ = 0;
+};
+
+// Frames from `first` on, in a run restarted whenever it reaches `last`.
+void BM_ComposedFrame(benchmark::State& state, int first, int last) {
+    ComposingPlatform machine;
+    auto demo = std::make_unique<demo::Demo>();
+    int frame = 0;
+    double changed = 0;
+    for (auto _ : state) {
+        if (frame == 0 || frame == last) {
+            state.PauseTiming();
+            demo::trailList.clear();
+            demo::StartUp(*demo, machine);
+            for (frame = 0; frame < first; ++frame) demo::RunFrame(*demo, machine);
+            state.ResumeTiming();
+        }
+        demo::RunFrame(*demo, machine);
+        ++frame;
+        changed += static_cast<double>(machine.changedPixels());
+    }
+    state.counters["changed_px"] = benchmark::Counter(changed, benchmark::Counter::kAvgIterations);
+    demo::trailList.clear();
 }
-BENCHMARK_CAPTURE(BM_CanvasFrame, BatchAndClear, false);
-BENCHMARK_CAPTURE(BM_CanvasFrame, BatchClearAndRender, true);
+// The sweep, the 100 frames after it (every cell lit and fading), the rain.
+BENCHMARK_CAPTURE(BM_ComposedFrame, Sweep, 100, 600);
+BENCHMARK_CAPTURE(BM_ComposedFrame, AllLitFading, 612, 712);
+BENCHMARK_CAPTURE(BM_ComposedFrame, SteadyRain, 2000, 1000000);
 
 }  // namespace
 

@@ -1,11 +1,15 @@
-// Runs the real demo (SDL window, renderer, timer and audio) for a while and
+// Runs the real demo (SDL window, canvas, timer and audio) for a while and
 // reports how it paced itself and what it cost:
-//   build/bench/frame_pacing [seconds] [x-server-pid] [black]
-// Frame intervals are the times between presents; CPU time is this process's
-// own (user + system), split into the sweep, the 100 frames after it (every
-// cell lit) and the steady rain; with a pid, the X server's CPU over the same
-// stretches is shown beside it. With "black" the frame loop runs as ever but
-// nothing is drawn: the cost of pacing, input and presenting alone.
+//   build/bench/frame_pacing [--seconds S] [--x-server PID] [--exec-time NS] [--black]
+// Frame intervals are the times between presents, and each present's
+// lateness is how long after its timer tick it was done. CPU time is this
+// process's own (user + system), split into the sweep, the 100 frames after
+// it (every cell lit) and the steady rain; with --x-server, the X server's CPU
+// over the same stretches is shown beside it. --exec-time is the wall clock
+// (CLOCK_REALTIME, in ns, as `date +%s%N` prints it) just before this program
+// was started, to time the way from exec to the first frame. With --black the
+// frame loop runs as ever but nothing is drawn: the cost of pacing, input and
+// presenting alone.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,8 +62,16 @@ public:
     PacingPlatform(platform::Platform& inner, bool black) : inner_(inner), black_(black) {}
 
     std::uint32_t millisecs() override { return inner_.millisecs(); }
-    platform::TimerHandle createTimer(float rate) override { return inner_.createTimer(rate); }
-    int waitTimer(platform::TimerHandle timer) override { return inner_.waitTimer(timer); }
+    platform::TimerHandle createTimer(float rate) override {
+        const platform::TimerHandle timer = inner_.createTimer(rate);
+        timerStart_ = Clock::now();
+        return timer;
+    }
+    int waitTimer(platform::TimerHandle timer) override {
+        const int ticks = inner_.waitTimer(timer);
+        ticksTaken_ += ticks;
+        return ticks;
+    }
     void seedRandom(std::uint32_t seed) override { inner_.seedRandom(seed); }
     int randomInt(int lo, int hi) override { return inner_.randomInt(lo, hi); }
     platform::SoundHandle loadSound(const char* path, int flags) override { return inner_.loadSound(path, flags); }
@@ -74,7 +86,16 @@ public:
     void drawText(std::string_view text, float x, float y) override {
         if (!black_) inner_.drawText(text, x, y);
     }
-    void present() override { inner_.present(); }
+    void present() override {
+        inner_.present();
+        const auto now = Clock::now();
+        const auto tick = timerStart_ + ticksTaken_ * std::chrono::milliseconds{16};
+        presents_.push_back(now);
+        lateness_.push_back(std::chrono::duration<double, std::milli>(now - tick).count());
+    }
+
+    const std::vector<Clock::time_point>& presents() const { return presents_; }
+    const std::vector<double>& lateness() const { return lateness_; }
     void clear() override { inner_.clear(); }
     int keyHits(int keyCode) override { return inner_.keyHits(keyCode); }
     bool closeRequested() override { return inner_.closeRequested(); }
@@ -82,7 +103,23 @@ public:
 private:
     platform::Platform& inner_;
     bool black_;
+    Clock::time_point timerStart_{};
+    long ticksTaken_ = 0;
+    std::vector<Clock::time_point> presents_;
+    std::vector<double> lateness_;  // ms from each frame's tick to its present
 };
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))];
+}
+
+double RealtimeNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1e9 + now.tv_nsec;
+}
 
 struct Mark {
     int frame;
@@ -101,9 +138,22 @@ void Report(const char* name, const Mark& from, const Mark& to) {
 
 int main(int argc, char** argv) {
     const auto started = Clock::now();
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
-    const long xPid = argc > 2 ? std::atol(argv[2]) : 0;
-    const bool black = argc > 3 && std::string(argv[3]) == "black";
+    double seconds = 30.0;
+    long xPid = 0;
+    double execTimeNs = 0;
+    bool black = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--seconds" && hasValue) seconds = std::atof(argv[++i]);
+        else if (arg == "--x-server" && hasValue) xPid = std::atol(argv[++i]);
+        else if (arg == "--exec-time" && hasValue) execTimeNs = std::atof(argv[++i]);
+        else if (arg == "--black") black = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--seconds S] [--x-server PID] [--exec-time NS] [--black]\n", argv[0]);
+            return 2;
+        }
+    }
 
     // The music lies in the build folder, one level up from this program.
     platform::enterProgramFolder();
@@ -113,15 +163,14 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<demo::Demo>();
     if (!demo::StartUp(*state, machine)) return 1;
 
-    std::vector<Clock::time_point> presents;
-    presents.reserve(static_cast<std::size_t>(seconds * 70) + 16);
     auto mark = [&](int frame) { return Mark{frame, ProcessCpuSeconds(), OtherCpuSeconds(xPid)}; };
     Mark begin = mark(0), sweepEnd{}, allLitEnd{};
     int frame = 0;
+    double firstFrameRealtimeNs = 0;
     while (std::chrono::duration<double>(Clock::now() - started).count() < seconds) {
         const bool wasSweeping = state->rain.startupPhase;
         demo::RunFrame(*state, machine);
-        presents.push_back(Clock::now());
+        if (frame == 0) firstFrameRealtimeNs = RealtimeNs();
         ++frame;
         if (wasSweeping && !state->rain.startupPhase) sweepEnd = mark(frame);
         if (sweepEnd.frame > 0 && frame == sweepEnd.frame + 100) allLitEnd = mark(frame);
@@ -129,6 +178,7 @@ int main(int argc, char** argv) {
     const Mark end = mark(frame);
     sdl.shutdown();
 
+    const std::vector<Clock::time_point>& presents = machine.presents();
     std::vector<double> intervals;
     for (std::size_t i = 1; i < presents.size(); ++i)
         intervals.push_back(std::chrono::duration<double, std::milli>(presents[i] - presents[i - 1]).count());
@@ -142,15 +192,18 @@ int main(int argc, char** argv) {
     std::printf("%d frames more than 20 ms after the one before\n", late);
     double sum = 0;
     for (double interval : intervals) sum += interval;
-    std::sort(intervals.begin(), intervals.end());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
-    std::printf("first frame presented %.1f ms after start\n",
+    std::printf("first frame presented %.1f ms after main() began\n",
                 std::chrono::duration<double, std::milli>(presents.front() - started).count());
+    if (execTimeNs > 0) std::printf("exec to first frame %.1f ms\n", (firstFrameRealtimeNs - execTimeNs) / 1e6);
     std::printf("frame interval over %zu frames: mean %.3f ms, median %.3f ms, 99th %.3f ms, worst %.3f ms\n",
-                intervals.size(), sum / intervals.size(), intervals[intervals.size() / 2],
-                intervals[intervals.size() * 99 / 100], intervals.back());
+                intervals.size(), sum / intervals.size(), Percentile(intervals, 0.5), Percentile(intervals, 0.99),
+                Percentile(intervals, 1.0));
+    const std::vector<double>& lateness = machine.lateness();
+    std::printf("present after its tick: median %.3f ms, 99th %.3f ms, worst %.3f ms\n", Percentile(lateness, 0.5),
+                Percentile(lateness, 0.99), Percentile(lateness, 1.0));
     Report("whole run", begin, end);
     if (sweepEnd.frame > 0) Report("sweep", begin, sweepEnd);
     if (allLitEnd.frame > 0) Report("100 frames after the sweep", sweepEnd, allLitEnd);

@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libvorbis-dev
   libgtest-dev libbenchmark-dev
   xvfb libx11-dev libxtst-dev libpng-dev
+  dpkg-dev file desktop-file-utils appstream groff-base  # the .deb and its checks
 )
 
 install_missing_packages() {

@@ -1,6 +1,6 @@
-// The drawing layer on real SDL renderers, checked by reading the pixels
-// back: a software renderer on a surface (always), and the window's own
-// renderer when there is a display.
+// The drawing layer, checked pixel by pixel against the font table and the
+// blend model: the canvas composing into plain memory (always), and the real
+// window presenting it, read back from the X server (when there is a display).
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "platform/font8x16.h"
 #include "platform/video.h"
+#include "window_grab.h"
 
 namespace {
 
@@ -95,54 +96,63 @@ int differences(const Image& actual, const Image& expected, int tolerance, std::
         EXPECT_EQ(differences((actual), (expected), 0, firstFew), 0) << firstFew;   \
     } while (false)
 
-enum class Target { software, window };
+Image imageOf(const std::uint32_t* xrgb, std::ptrdiff_t pitch) {
+    Image image;
+    for (int y = 0; y < targetHeight; ++y) {
+        for (int x = 0; x < targetWidth; ++x) {
+            const std::uint32_t p = xrgb[y * pitch + x];
+            image.at(x, y) = Rgb{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+        }
+    }
+    return image;
+}
 
-void PrintTo(Target target, std::ostream* out) { *out << (target == Target::software ? "software" : "window"); }
+Image grabWindow(SDL_Window* window) {
+    const std::vector<std::uint32_t> pixels = grabWindowXrgb(window, targetWidth, targetHeight);
+    if (pixels.empty()) {
+        ADD_FAILURE() << "cannot read the window back";
+        return filled({1, 2, 3});
+    }
+    return imageOf(pixels.data(), targetWidth);
+}
 
-// Each test runs on a fresh black target, through the real Canvas.
+enum class Target { memory, window };
+
+void PrintTo(Target target, std::ostream* out) { *out << (target == Target::memory ? "memory" : "window"); }
+
+// Each test runs on a fresh black picture, through the real Canvas: composed
+// into plain memory (with a pitch wider than a row), or presented in a real
+// window and read back from the X server.
 class DrawTest : public ::testing::TestWithParam<Target> {
 protected:
+    static constexpr std::ptrdiff_t memoryPitch = targetWidth + 7;
+
     void SetUp() override {
-        if (GetParam() == Target::software) {
-            surface_ = SDL_CreateRGBSurfaceWithFormat(0, targetWidth, targetHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-            ASSERT_NE(surface_, nullptr) << SDL_GetError();
-            renderer_ = SDL_CreateSoftwareRenderer(surface_);
-            ASSERT_NE(renderer_, nullptr) << SDL_GetError();
-            ownCanvas_ = Canvas::create(renderer_);
-            ASSERT_NE(ownCanvas_, nullptr) << SDL_GetError();
+        if (GetParam() == Target::memory) {
+            ownCanvas_ = std::make_unique<Canvas>(targetWidth, targetHeight);
             canvas_ = ownCanvas_.get();
-            canvas_->clear();
+            memory_.assign(memoryPitch * targetHeight, 0xDEADBEEF);  // anything: the first compose paints all
         } else {
             if (std::getenv("DISPLAY") == nullptr) {
                 GTEST_SKIP() << "no display";
             }
             ASSERT_TRUE(video_.open(targetWidth, targetHeight));
-            renderer_ = video_.renderer();
             canvas_ = video_.canvas();
         }
+        canvas_->clear();
     }
 
-    void TearDown() override {
-        ownCanvas_.reset();
-        if (surface_ != nullptr) {
-            SDL_DestroyRenderer(renderer_);
-            SDL_FreeSurface(surface_);
-        }
-        video_.close();
-    }
+    void TearDown() override { video_.close(); }
 
-    // What the target holds now; the window's back buffer is read before any
-    // present.
+    // What the picture holds now: composed in memory, or what the window
+    // shows after a present.
     Image read() {
-        canvas_->flush();
-        std::vector<std::uint32_t> argb(targetWidth * targetHeight);
-        EXPECT_EQ(SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), targetWidth * 4), 0)
-            << SDL_GetError();
-        Image image;
-        for (std::size_t i = 0; i < argb.size(); ++i) {
-            image.pixels[i] = Rgb{int(argb[i] >> 16 & 0xFF), int(argb[i] >> 8 & 0xFF), int(argb[i] & 0xFF)};
+        if (GetParam() == Target::memory) {
+            canvas_->compose(platform::PixelView{memory_.data(), targetWidth, targetHeight, memoryPitch});
+            return imageOf(memory_.data(), memoryPitch);
         }
-        return image;
+        video_.present();
+        return grabWindow(video_.window());
     }
 
     // The whole target in one opaque colour, under alpha blending.
@@ -158,10 +168,9 @@ protected:
     platform::Video video_;
 
 private:
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Canvas> ownCanvas_;
     Canvas* canvas_ = nullptr;
+    std::vector<std::uint32_t> memory_;
 };
 
 TEST_P(DrawTest, AlphaBlendingMixesSourceByOpacityWithTheTarget) {
@@ -211,7 +220,7 @@ TEST_P(DrawTest, OpacityIsClampedThenTruncatedToAByte) {
         canvas().drawText("#", 20, 4);
         if (c.level == 0) {
             // Invisible draws are dropped before they cost anything.
-            EXPECT_EQ(canvas().pendingQuads(), 0u) << "alpha " << c.alpha;
+            EXPECT_EQ(canvas().pendingDraws(), 0u) << "alpha " << c.alpha;
         }
         const Image image = read();
         EXPECT_EQ(image.at(6, 6), (Rgb{c.level, c.level, c.level})) << "alpha " << c.alpha;
@@ -283,10 +292,10 @@ TEST_P(DrawTest, EveryCodeFrom32To127DrawsItsOwnGlyph) {
 TEST_P(DrawTest, CodesWithoutAGlyphDrawNothing) {
     paintBackground(grey);
     canvas().setColor(255, 255, 255);
-    const std::size_t background = canvas().pendingQuads();
+    const std::size_t background = canvas().pendingDraws();
     for (const int code : {32, 0, 128, 200, 255}) {
         canvas().drawText(std::string(1, static_cast<char>(code)), 10, 10);
-        EXPECT_EQ(canvas().pendingQuads(), background) << "code " << code;
+        EXPECT_EQ(canvas().pendingDraws(), background) << "code " << code;
     }
     EXPECT_IMAGE(read(), filled(grey));
 }
@@ -319,14 +328,14 @@ TEST_P(DrawTest, SolidDrawsTheColourAsItIsAndStillKeepsGlyphBackgrounds) {
     EXPECT_IMAGE(read(), expected);
 }
 
-TEST_P(DrawTest, ClearBlackensEverythingDrawnBeforeItFlushedOrNot) {
+TEST_P(DrawTest, ClearBlackensEverythingDrawnBeforeItComposedOrNot) {
     paintBackground(grey);
-    canvas().flush();
+    read();
     canvas().setColor(255, 255, 255);
     canvas().drawText("Scanning", 0, 0);
     canvas().drawRect(30, 30, 10, 15);
     canvas().clear();
-    EXPECT_EQ(canvas().pendingQuads(), 0u);
+    EXPECT_EQ(canvas().pendingDraws(), 0u);
     EXPECT_IMAGE(read(), filled(black));
 }
 
@@ -347,12 +356,12 @@ TEST_P(DrawTest, AFrameLargerThanTheReserveIsDrawnWhole) {
     EXPECT_IMAGE(read(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, DrawTest, ::testing::Values(Target::software, Target::window),
+INSTANTIATE_TEST_SUITE_P(Targets, DrawTest, ::testing::Values(Target::memory, Target::window),
                          [](const ::testing::TestParamInfo<Target>& info) {
-                             return info.param == Target::software ? "SoftwareSurface" : "Window";
+                             return info.param == Target::memory ? "Memory" : "Window";
                          });
 
-TEST(Window, OpensAtTheExactClientSizeWithBlackBuffersAndNoTitle) {
+TEST(Window, OpensAtTheExactClientSizeShowingBlackTitledCoderain) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "no display";
     }
@@ -362,19 +371,24 @@ TEST(Window, OpensAtTheExactClientSizeWithBlackBuffersAndNoTitle) {
     SDL_GetWindowSize(video.window(), &width, &height);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 200);
-    ASSERT_EQ(SDL_GetRendererOutputSize(video.renderer(), &width, &height), 0);
-    EXPECT_EQ(width, 320);
-    EXPECT_EQ(height, 200);
+    const SDL_Surface* framebuffer = SDL_GetWindowSurface(video.window());
+    ASSERT_NE(framebuffer, nullptr) << SDL_GetError();
+    EXPECT_EQ(framebuffer->w, 320);
+    EXPECT_EQ(framebuffer->h, 200);
     EXPECT_EQ(SDL_GetWindowFlags(video.window()) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN), 0u);
-    EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "");
+    EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "coderain");
 
-    std::vector<std::uint32_t> argb(320 * 200, 0xDEADBEEF);
-    ASSERT_EQ(SDL_RenderReadPixels(video.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), 320 * 4), 0);
-    int notBlack = 0;
-    for (const std::uint32_t pixel : argb) {
-        notBlack += (pixel & 0xFFFFFF) != 0;
+    // Shown before anything was presented, and after a present of nothing.
+    for (int present = 0; present < 2; ++present) {
+        const std::vector<std::uint32_t> shown = grabWindowXrgb(video.window(), 320, 200);
+        ASSERT_EQ(shown.size(), 320u * 200u);
+        int notBlack = 0;
+        for (const std::uint32_t pixel : shown) {
+            notBlack += pixel != 0;
+        }
+        EXPECT_EQ(notBlack, 0) << "after " << present << " presents";
+        video.present();
     }
-    EXPECT_EQ(notBlack, 0);
     video.close();
     EXPECT_FALSE(video.isOpen());
 }

@@ -60,7 +60,7 @@ TEST(FrameTimer, TicksThatPiledUpComeTogetherAndTheNextIsStillOnTheGrid) {
 }
 
 TEST(FrameTimer, ManyLateWakeUpsAddNoDrift) {
-    // Each wait sleeps the rounded-up time and then wakes 0.9 ms late, as a
+    // Each wait sleeps its planned time and then wakes 0.9 ms late, as a
     // busy machine does. Waking late must not push the following ticks back.
     FrameTimer timer = platform::startFrameTimer(16ms, created);
     nanoseconds now = created + 3'300'000ns;  // created somewhere inside a millisecond
@@ -69,9 +69,9 @@ TEST(FrameTimer, ManyLateWakeUpsAddNoDrift) {
     for (int wait = 1; wait <= waits; ++wait) {
         int ticks = platform::takeTicks(timer, now);
         while (ticks == 0) {
-            const int sleepMs = platform::wholeMillisecondsAtLeast(platform::timeToNextTick(timer, now));
-            ASSERT_GE(sleepMs, 1);
-            now += milliseconds{sleepMs} + 900us;
+            const platform::TickWait plan = platform::planTickWait(platform::timeToNextTick(timer, now));
+            ASSERT_TRUE(plan.eventWaitMs > 0 || plan.sleep > 0ns);
+            now += milliseconds{plan.eventWaitMs} + plan.sleep + 900us;
             ticks = platform::takeTicks(timer, now);
         }
         ASSERT_EQ(ticks, 1) << "wait " << wait;
@@ -88,15 +88,29 @@ TEST(FrameTimer, ATimeBeforeCreationHasNoTicks) {
     EXPECT_EQ(platform::timeToNextTick(timer, created - 1ms), 17ms);
 }
 
-TEST(WholeMillisecondsAtLeast, RoundsUpSoAWaitNeverEndsBeforeTheTick) {
+TEST(PlanTickWait, WaitsWholeMillisecondsForEventsThenSleepsTheRestToTheTick) {
+    // Followed plan by plan, the waits add up to exactly the time to the tick:
+    // never short of it (a spin), never past it (a late frame).
     const struct {
         nanoseconds duration;
-        int milliseconds;
+        int eventWaitMs;
+        nanoseconds sleep;
     } cases[] = {
-        {0ns, 0}, {-5ms, 0}, {1ns, 1}, {999'999ns, 1}, {1ms, 1}, {1ms + 1ns, 2}, {16ms, 16}, {15'200us, 16},
+        {0ns, 0, 0ns},       {-5ms, 0, 0ns},   {1ns, 0, 1ns},     {999'999ns, 0, 999'999ns},
+        {1ms, 1, 0ns},       {1ms + 1ns, 1, 0ns}, {15'200us, 15, 0ns}, {16ms, 16, 0ns},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::wholeMillisecondsAtLeast(c.duration), c.milliseconds) << c.duration.count() << " ns";
+        const platform::TickWait plan = platform::planTickWait(c.duration);
+        EXPECT_EQ(plan.eventWaitMs, c.eventWaitMs) << c.duration.count() << " ns";
+        EXPECT_EQ(plan.sleep, c.sleep) << c.duration.count() << " ns";
+    }
+    for (const nanoseconds left : {nanoseconds{15'200us}, nanoseconds{16ms}, 1ms + 1ns, nanoseconds{730us}}) {
+        nanoseconds waited = 0ns;
+        while (waited < left) {
+            const platform::TickWait plan = platform::planTickWait(left - waited);
+            waited += milliseconds{plan.eventWaitMs} + plan.sleep;
+        }
+        EXPECT_EQ(waited, left);
     }
 }
 

@@ -64,6 +64,22 @@ TEST_F(GlowcascadeTest, EndJoinsTheStartWithoutAJumpBiggerThanTheMusicMakesItsel
     }
 }
 
+TEST_F(GlowcascadeTest, DecodesTheSameInPartsAsInOnePass) {
+    // The suite's track came from the decode the program uses, which splits
+    // it on a machine of several cores; here it is made both ways on purpose.
+    std::string reason;
+    unsigned used = 0;
+    platform::Track onePass;
+    ASSERT_TRUE(platform::decodeTrack(GLOWCASCADE_TRACK, onePass, reason, {.parts = 1, .partsUsed = &used}))
+        << reason;
+    ASSERT_EQ(used, 1u);
+    platform::Track split;
+    ASSERT_TRUE(platform::decodeTrack(GLOWCASCADE_TRACK, split, reason, {.parts = 2, .partsUsed = &used})) << reason;
+    EXPECT_EQ(used, 2u);
+    EXPECT_TRUE(split.samples == onePass.samples);
+    EXPECT_TRUE(track.samples == onePass.samples);
+}
+
 TEST(GlowcascadeBuildTest, MakesTheSameBytesEveryTime) {
     const TempFolder folder;
     const std::string again = (folder / "Glowcascade.ogg").string();

@@ -3,17 +3,20 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/app_icon.h"
 #include "temp_folder.h"
 #include "x11_session.h"
 
@@ -280,6 +283,32 @@ TEST_F(ProgramTest, OpensACentredWindowAndEndsOnEscape) {
     EXPECT_FALSE(contains(program->stderrText(), "no music")) << program->stderrText();
 }
 
+// The menu entry's StartupWMClass, which desktops match against the window's class.
+std::string startupWmClass() {
+    std::ifstream entry(DESKTOP_FILE);
+    const std::string key = "StartupWMClass=";
+    for (std::string line; std::getline(entry, line);)
+        if (line.starts_with(key)) return line.substr(key.size());
+    return {};
+}
+
+TEST_F(ProgramTest, NamesItsWindowAndShowsTheProgramIcon) {
+    const auto window = start();
+    ASSERT_TRUE(window) << "no window showing the sweep; " << aftermath();
+
+    EXPECT_EQ(x11.title(*window), "coderain");
+    EXPECT_EQ(x11.windowClass(*window), "coderain");
+    EXPECT_EQ(x11.windowClass(*window), startupWmClass());
+    const auto icon = x11.icon(*window);
+    ASSERT_TRUE(icon) << "the window has no _NET_WM_ICON";
+    EXPECT_EQ(icon->width, platform::appIconDesignSize);
+    EXPECT_EQ(icon->height, platform::appIconDesignSize);
+    EXPECT_TRUE(icon->rgba == platform::appIconPixels(platform::appIconDesignSize))
+        << "the window's icon is not the program's icon";
+
+    endWithEscape(*window);
+}
+
 TEST_F(ProgramTest, EndsOnACloseRequest) {
     const auto window = start();
     ASSERT_TRUE(window) << "no window showing the sweep; " << aftermath();
@@ -337,6 +366,37 @@ TEST_F(ProgramTest, RainsFreelyAfterTheSweep) {
     saveScreenshot(*shot, "coderain.png");
     EXPECT_TRUE(showsSteadyRain(*shot));
 
+    endWithEscape(*window);
+}
+
+// Covered and uncovered while it stood still (stopped, as a busy or swapped-out
+// machine stops it): the window system dropped the picture, and the program,
+// once it runs on, must show all of it again, not just what changed since.
+// The sweep is the hard case: the rows it has lit stay as they are.
+TEST_F(ProgramTest, ShowsTheWholePictureAgainAfterBeingCoveredWhileStalled) {
+    constexpr Rgb magenta{255, 0, 255};  // never part of the picture
+    const auto window = start();
+    ASSERT_TRUE(window) << "no window showing the sweep; " << aftermath();
+    ASSERT_TRUE(grabUntil(*window, 60s, [](const Image& image) {
+        const auto captionTop = topmostRow(image, captionRed);
+        return captionTop && *captionTop >= 150;
+    })) << "the caption never got 150 pixels down; " << aftermath();
+
+    ASSERT_EQ(kill(program->pid(), SIGSTOP), 0);
+    ASSERT_TRUE(x11.coverAndUncover(*window, magenta));
+    const auto lost = x11.grab(*window);
+    ASSERT_TRUE(lost);
+    // Without this the test could not tell a repaint from nothing at all.
+    ASSERT_GT(countPixels(*lost, magenta), windowWidth * windowHeight / 2)
+        << "the window system kept the picture of a covered window by itself";
+    std::this_thread::sleep_for(300ms);  // ticks pile up meanwhile
+    ASSERT_EQ(kill(program->pid(), SIGCONT), 0);
+
+    const auto shot = grabUntil(*window, 10s, [&](const Image& image) { return countPixels(image, magenta) == 0; });
+    EXPECT_TRUE(shot) << "parts of the picture never came back; " << aftermath();
+    if (shot && countPixels(*shot, captionRed) > 0) {
+        EXPECT_TRUE(showsSweep(*shot));
+    }
     endWithEscape(*window);
 }
 

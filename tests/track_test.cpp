@@ -2,12 +2,14 @@
 // a fresh temporary folder for every test.
 
 #include "platform/track.h"
+#include "allocation_limit.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <ogg_writer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::DecodeOptions;
 using platform::Track;
 
 // One cosine per channel, each at its own pitch, so a swapped or mixed-up
@@ -102,6 +105,23 @@ std::string joinPages(std::vector<std::string> pages) {
     return bytes;
 }
 
+// The same stream with another rate written into its identification header.
+std::string withSampleRate(const std::string& bytes, std::uint32_t rate) {
+    auto pages = pagesOf(bytes);
+    const std::size_t packet = 27 + static_cast<unsigned char>(pages[0][26]);
+    putLittleEndian(pages[0], packet + 12, rate, 4);  // past type, "vorbis", version and channels
+    return joinPages(pages);
+}
+
+// Equal samples, or where they first part ways (not thousands of values).
+::testing::AssertionResult sameSamples(const std::vector<std::int16_t>& actual,
+                                       const std::vector<std::int16_t>& expected) {
+    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.size() << " samples against " << expected.size()
+                                         << ", first difference at " << (a - actual.begin());
+}
+
 class TrackTest : public ::testing::Test {
 protected:
     fs::path write(const std::string& name, const std::vector<std::int16_t>& samples, int channels,
@@ -151,6 +171,9 @@ TEST_F(TrackTest, RefusesWhatItCannotPlayWithAReason) {
     writeBytes(dir / "garbage.ogg", std::string(5000, '\x5a'));
     writeBytes(dir / "empty.ogg", "");
     write("three.ogg", tones(3, 22050, 0.25), 3, 22050);
+    const std::string mono = readBytes(write("mono.ogg", tones(1, 22050, 0.25), 1, 22050));
+    writeBytes(dir / "too-fast.ogg", withSampleRate(mono, 768001));
+    writeBytes(dir / "past-int.ogg", withSampleRate(mono, 0x80000000u));
     const struct {
         const char* file;
         const char* reason;
@@ -159,6 +182,8 @@ TEST_F(TrackTest, RefusesWhatItCannotPlayWithAReason) {
         {"garbage.ogg", "not an Ogg Vorbis stream"},
         {"empty.ogg", "not an Ogg Vorbis stream"},
         {"three.ogg", "3 channels (only mono and stereo play)"},
+        {"too-fast.ogg", "768001 Hz (only rates up to 768000 Hz play)"},
+        {"past-int.ogg", "2147483648 Hz (only rates up to 768000 Hz play)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -221,33 +246,123 @@ TEST_F(TrackTest, LengthLimitRefusesLongerTracksAndIgnoresAnnouncedLength) {
     EXPECT_LT(track.samples.size(), 2 * original.size());
 }
 
+TEST_F(TrackTest, RunningOutOfMemoryFailsWithAReasonAndAnEmptyTrack) {
+    const fs::path path = write("two-seconds.ogg", tones(2, 44100, 2.0), 2, 44100);
+    for (const unsigned parts : {1u, 2u}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        track.samples = {1, 2, 3};
+        bool decoded = true;
+        {
+            // The track's 344 KiB of samples cannot be had; the decoder's
+            // small allocations and the test's own still can.
+            const AllocationLimit limit(64 << 10);
+            decoded = platform::decodeTrack(path.c_str(), track, reason, DecodeOptions{.parts = parts});
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(reason, "out of memory");
+        EXPECT_TRUE(track.samples.empty());
+        EXPECT_EQ(track.channels, 0);
+    }
+}
+
 TEST_F(TrackTest, ChainedFilePlaysLinksUntilTheFormatChanges) {
-    // The first link spans several pages: with all its audio on one page,
-    // libvorbisfile 1.3.7 skips it when another link follows.
-    const auto first = tones(2, 44100, 2.0);
-    const auto same = tones(2, 44100, 0.5);
-    const std::string head = readBytes(write("first.ogg", first, 2, 44100));
+    // libvorbisfile's open reads past a first link whose audio fits on one
+    // page; that link must still play whole, and first.
     const struct {
         const char* name;
-        Format second;
-        std::size_t expected;
+        double seconds;
+    } firsts[] = {{"first link of many pages", 2.0}, {"first link on one page", 0.2}};
+    const struct {
+        const char* name;
+        Format format;
+        bool joins;
+    } seconds[] = {
+        {"same format", {2, 44100}, true},
+        {"mono", {1, 44100}, false},
+        {"other rate", {2, 22050}, false},
+    };
+    for (const auto& first : firsts) {
+        const fs::path firstPath = write("first.ogg", tones(2, 44100, first.seconds), 2, 44100);
+        Track alone;
+        ASSERT_TRUE(platform::decodeTrack(firstPath.c_str(), alone, reason)) << reason;
+        const std::string head = readBytes(firstPath);
+        const std::size_t pages = pagesOf(head).size();
+        ASSERT_EQ(pages == 3, first.seconds < 1) << first.name << ": " << pages << " pages";  // two of headers
+        for (const auto& second : seconds) {
+            SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+            const auto [channels, rate] = second.format;
+            const fs::path secondPath = write("second.ogg", tones(channels, rate, 0.5), channels, rate);
+            Track next;
+            ASSERT_TRUE(platform::decodeTrack(secondPath.c_str(), next, reason)) << reason;
+            auto tail = pagesOf(readBytes(secondPath));
+            // Links of a chain need serial numbers of their own.
+            for (std::string& page : tail) putLittleEndian(page, 14, 0x5ec0d, 4);
+            writeBytes(dir / "chain.ogg", head + joinPages(tail));
+
+            ASSERT_TRUE(platform::decodeTrack((dir / "chain.ogg").c_str(), track, reason)) << reason;
+            EXPECT_EQ(track.channels, 2);
+            EXPECT_EQ(track.sampleRate, 44100);
+            auto expected = alone.samples;
+            if (second.joins) expected.insert(expected.end(), next.samples.begin(), next.samples.end());
+            EXPECT_TRUE(sameSamples(track.samples, expected));
+        }
+    }
+}
+
+TEST_F(TrackTest, SplitDecodeEqualsOnePassByteForByte) {
+    write("mono.ogg", tones(1, 22050, 5.3), 1, 22050);
+    // 308,744 frames: no count of parts above two divides it evenly.
+    write("stereo-uneven.ogg", tones(2, 44100, 7.001), 2, 44100);
+    write("stereo-second.ogg", tones(2, 44100, 1.0), 2, 44100);
+    write("stereo-tiny.ogg", tones(2, 44100, 0.05), 2, 44100);
+
+    const std::string shortLink = readBytes(write("short.ogg", tones(2, 44100, 0.2), 2, 44100));
+    auto chainTo = [&](const char* name, int channels, int rate) {
+        auto tail = pagesOf(readBytes(write("tail.ogg", tones(channels, rate, 3.0), channels, rate)));
+        for (std::string& page : tail) putLittleEndian(page, 14, 0x5ec0d, 4);
+        writeBytes(dir / name, shortLink + joinPages(tail));
+    };
+    chainTo("chain-same.ogg", 2, 44100);
+    chainTo("chain-mono.ogg", 1, 44100);
+
+    const std::string whole = readBytes(write("whole.ogg", tones(2, 44100, 6.0), 2, 44100));
+    auto pages = pagesOf(whole);
+    pages.erase(pages.begin() + 3);
+    writeBytes(dir / "gap.ogg", joinPages(pages));
+    writeBytes(dir / "cut.ogg", whole.substr(0, whole.size() * 2 / 3));
+
+    const struct {
+        const char* file;
+        unsigned parts;  // asked for
+        unsigned used;   // 0: either way
     } cases[] = {
-        {"same format", {2, 44100}, first.size() + same.size()},
-        {"mono", {1, 44100}, first.size()},
-        {"other rate", {2, 22050}, first.size()},
+        {"mono.ogg", 3, 3},
+        {"stereo-uneven.ogg", 3, 3},
+        {"stereo-uneven.ogg", 7, 7},
+        {"stereo-second.ogg", 2, 2},
+        {"stereo-tiny.ogg", 0, 1},    // too short to be worth a split
+        {"chain-same.ogg", 3, 3},     // the parts run across the links
+        {"chain-mono.ogg", 2, 2},     // the parts cover the first link only
+        {"gap.ogg", 2, 1},            // a part meets the gap: one pass instead
+        {"cut.ogg", 2, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto samples = tones(c.second.channels, c.second.sampleRate, 0.5);
-        auto tail = pagesOf(readBytes(write("second.ogg", samples, c.second.channels, c.second.sampleRate)));
-        // Links of a chain need serial numbers of their own.
-        for (std::string& page : tail) putLittleEndian(page, 14, 0x5ec0d, 4);
-        writeBytes(dir / "chain.ogg", head + joinPages(tail));
+        SCOPED_TRACE(std::string(c.file) + " in " + std::to_string(c.parts) + " parts");
+        const fs::path path = dir / c.file;
+        unsigned used = 0;
+        Track onePass;
+        ASSERT_TRUE(platform::decodeTrack(path.c_str(), onePass, reason, DecodeOptions{.parts = 1, .partsUsed = &used}))
+            << reason;
+        ASSERT_EQ(used, 1u);
 
-        ASSERT_TRUE(platform::decodeTrack((dir / "chain.ogg").c_str(), track, reason)) << reason;
-        EXPECT_EQ(track.channels, 2);
-        EXPECT_EQ(track.sampleRate, 44100);
-        EXPECT_EQ(track.samples.size(), c.expected);
+        ASSERT_TRUE(platform::decodeTrack(path.c_str(), track, reason, DecodeOptions{.parts = c.parts, .partsUsed = &used}))
+            << reason;
+        if (c.used != 0) {
+            EXPECT_EQ(used, c.used);
+        }
+        EXPECT_EQ(track.channels, onePass.channels);
+        EXPECT_EQ(track.sampleRate, onePass.sampleRate);
+        EXPECT_TRUE(sameSamples(track.samples, onePass.samples));
     }
 }
 

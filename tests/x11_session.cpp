@@ -78,6 +78,27 @@ std::optional<Window> findViewableWindowOf(Display* display, Window parent, long
     return found;
 }
 
+// All of a window property, as 8-bit bytes or, for 32-bit formats, as the
+// longs Xlib hands them over in; empty when the window lacks it.
+template <typename Item>
+std::vector<Item> windowProperty(Display* display, Window window, const char* name, Atom type) {
+    const Atom property = XInternAtom(display, name, False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Item> items;
+    const int result = XGetWindowProperty(display, window, property, 0, ~0L >> 2, False, type, &actualType,
+                                          &format, &count, &remaining, &data);
+    if (result == Success && data != nullptr && format == (sizeof(Item) == 1 ? 8 : 32)) {
+        const auto* first = reinterpret_cast<const Item*>(data);
+        items.assign(first, first + count);
+    }
+    if (data != nullptr) XFree(data);
+    return items;
+}
+
 // Spreads the masked bits of a pixel over 0..255.
 std::uint8_t channel(unsigned long pixel, unsigned long mask) {
     if (mask == 0) return 0;
@@ -239,6 +260,28 @@ void X11Session::requestClose(Window window) {
     XSync(display_, False);
 }
 
+bool X11Session::coverAndUncover(Window window, Rgb colour) {
+    const auto geometry = clientGeometry(window);
+    if (!geometry) return false;
+    XColor pixel{};
+    pixel.red = static_cast<unsigned short>(colour.red * 257);
+    pixel.green = static_cast<unsigned short>(colour.green * 257);
+    pixel.blue = static_cast<unsigned short>(colour.blue * 257);
+    if (!XAllocColor(display_, DefaultColormap(display_, DefaultScreen(display_)), &pixel)) return false;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;  // placed exactly, with or without a window manager
+    attributes.background_pixel = pixel.pixel;
+    const Window cover = XCreateWindow(display_, DefaultRootWindow(display_), geometry->x, geometry->y,
+                                       static_cast<unsigned>(geometry->width),
+                                       static_cast<unsigned>(geometry->height), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+    return true;
+}
+
 std::optional<Image> X11Session::grab(Window window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
@@ -256,6 +299,36 @@ std::optional<Image> X11Session::grab(Window window) {
         }
     }
     XDestroyImage(shot);
+    return image;
+}
+
+std::string X11Session::title(Window window) {
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    auto name = windowProperty<char>(display_, window, "_NET_WM_NAME", utf8);
+    if (name.empty()) name = windowProperty<char>(display_, window, "WM_NAME", XA_STRING);
+    return {name.begin(), name.end()};
+}
+
+std::string X11Session::windowClass(Window window) {
+    // Two strings, each ending in a NUL: the instance name, then the class.
+    const auto hint = windowProperty<char>(display_, window, "WM_CLASS", XA_STRING);
+    const std::string both(hint.begin(), hint.end());
+    const auto split = both.find('\0');
+    if (split == std::string::npos) return {};
+    return both.substr(split + 1, both.find('\0', split + 1) - split - 1);
+}
+
+std::optional<RgbaImage> X11Session::icon(Window window) {
+    // Width, height, then width * height pixels of ARGB, one per item.
+    const auto items = windowProperty<long>(display_, window, "_NET_WM_ICON", XA_CARDINAL);
+    if (items.size() < 2) return {};
+    RgbaImage image{static_cast<int>(items[0]), static_cast<int>(items[1]), {}};
+    const auto pixelCount = static_cast<std::size_t>(image.width) * image.height;
+    if (image.width <= 0 || image.height <= 0 || items.size() < 2 + pixelCount) return {};
+    for (std::size_t i = 0; i < pixelCount; ++i) {
+        const auto argb = static_cast<unsigned long>(items[2 + i]);
+        for (const int shift : {16, 8, 0, 24}) image.rgba.push_back(static_cast<std::uint8_t>(argb >> shift));
+    }
     return image;
 }
 

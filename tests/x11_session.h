@@ -36,6 +36,14 @@ struct Image {
     }
 };
 
+// An icon as a window carries it: row-major, four bytes (red, green, blue,
+// alpha) per pixel.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
 // Writes an 8-bit RGB PNG; false when the file cannot be written.
 bool savePng(const Image& image, const std::string& path);
 
@@ -100,8 +108,21 @@ public:
     void pressKey(Window window, KeySym key);
     // The WM_DELETE_WINDOW message that a window manager sends for its close box.
     void requestClose(Window window);
+    // Lays a window of one colour over the client area of `window`, as another
+    // program's window would, and takes it away again: the window system then
+    // asks the program to show its picture again. Returns false when it
+    // could not be done.
+    bool coverAndUncover(Window window, Rgb colour);
     // What the window's client area shows right now; nothing if it is gone.
     std::optional<Image> grab(Window window);
+
+    // What task bars and window switchers show for the window: its title
+    // (_NET_WM_NAME, else WM_NAME), the class half of WM_CLASS that desktops
+    // match against a menu entry's StartupWMClass, and the first image of
+    // _NET_WM_ICON. Empty when the window has none.
+    std::string title(Window window);
+    std::string windowClass(Window window);
+    std::optional<RgbaImage> icon(Window window);
 
 private:
     Display* display_ = nullptr;

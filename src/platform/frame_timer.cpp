@@ -51,12 +51,15 @@ std::chrono::nanoseconds timeToNextTick(const FrameTimer& timer, std::chrono::na
     return nextTick - now;
 }
 
-int wholeMillisecondsAtLeast(std::chrono::nanoseconds duration) {
+TickWait planTickWait(std::chrono::nanoseconds duration) {
     if (duration.count() <= 0) {
-        return 0;
+        return TickWait{};
     }
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
-    return static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
+    const auto wholeMs = std::chrono::floor<std::chrono::milliseconds>(duration).count();
+    if (wholeMs >= 1) {
+        return TickWait{static_cast<int>(std::min<std::int64_t>(wholeMs, INT_MAX)), {}};
+    }
+    return TickWait{0, duration};
 }
 
 }  // namespace platform

@@ -33,8 +33,14 @@ int takeTicks(FrameTimer& timer, std::chrono::nanoseconds now);
 // when it has already fallen.
 std::chrono::nanoseconds timeToNextTick(const FrameTimer& timer, std::chrono::nanoseconds now);
 
-// A wait in whole milliseconds that is never shorter than the time given, so
-// a wait for the next tick never wakes just before it and spins.
-int wholeMillisecondsAtLeast(std::chrono::nanoseconds duration);
+// How a wait of `duration` for the next tick is spent. The wait for window
+// events counts only whole milliseconds, and rounding up would start every
+// frame up to a millisecond late; so the whole milliseconds go to the event
+// wait and what is left to a precise sleep, which ends on the tick.
+struct TickWait {
+    int eventWaitMs = 0;             // at least 1, or 0 when under a millisecond is left
+    std::chrono::nanoseconds sleep{};  // the part under a millisecond, when eventWaitMs is 0
+};
+TickWait planTickWait(std::chrono::nanoseconds duration);
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -68,23 +70,30 @@ TimerHandle SdlPlatform::createTimer(float ticksPerSecond) {
 }
 
 int SdlPlatform::waitTimer(TimerHandle handle) {
-    processPendingEvents();
     if (handle <= 0 || static_cast<std::size_t>(handle) > timers_.size()) {
+        processPendingEvents();
         return 0;
     }
     FrameTimer& timer = timers_[static_cast<std::size_t>(handle) - 1];
     int ticks = takeTicks(timer, steadyNow());
+    if (ticks > 0) {
+        processPendingEvents();  // ticks piled up: no wait, but the events still count
+    }
     while (ticks == 0) {
         // Sleeping in the event wait keeps the window responsive (and counts
-        // key presses) while the next tick is still to come. It may wake
-        // early for an event or a coarse clock; the tick arithmetic decides.
-        const int timeoutMs = wholeMillisecondsAtLeast(timeToNextTick(timer, steadyNow()));
-        SDL_Event event;
-        if (!sdlStarted_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds{timeoutMs});
-        } else if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) {
-            handleEvent(event);
-            processPendingEvents();
+        // key presses) while the next tick is still to come; the last
+        // fraction of a millisecond is slept precisely, and an event arriving
+        // then waits for the queries that follow. Either may wake early; the
+        // tick arithmetic decides.
+        const TickWait wait = planTickWait(timeToNextTick(timer, steadyNow()));
+        if (wait.eventWaitMs > 0 && sdlStarted_) {
+            if (SDL_WaitEventTimeout(nullptr, wait.eventWaitMs) == 1) {
+                processPendingEvents();
+            }
+        } else if (wait.eventWaitMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds{wait.eventWaitMs});
+        } else {
+            std::this_thread::sleep_for(wait.sleep);
         }
         ticks = takeTicks(timer, steadyNow());
     }
@@ -101,12 +110,23 @@ int SdlPlatform::randomInt(int lo, int hi) {
 }
 
 SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
-    // The first sound brings the audio output up; without a device the sound
-    // still loads and playing it does nothing.
-    audio_.start();
     auto track = std::make_shared<Track>();
     std::string reason;
-    if (!decodeTrack(path, *track, reason)) {
+    const auto decode = [&] { return decodeTrack(path, *track, reason); };
+    // The track decodes on other threads while this one brings up the audio
+    // output (the first sound does; without a device the sound still loads
+    // and playing it does nothing) and the window system, which the window
+    // will need next: most of start-up happens at once.
+    std::future<bool> decoding;
+    try {
+        decoding = std::async(std::launch::async, decode);
+    } catch (const std::system_error&) {
+        // No thread to be had: decode here, after the rest.
+    }
+    audio_.start();
+    video_.start();
+    const bool decoded = decoding.valid() ? decoding.get() : decode();
+    if (!decoded) {
         std::fprintf(stderr, "coderain: no music: %s: %s\n", path, reason.c_str());
         return 0;
     }
@@ -154,11 +174,7 @@ void SdlPlatform::drawText(std::string_view text, float x, float y) {
     }
 }
 
-void SdlPlatform::present() {
-    if (Canvas* canvas = video_.canvas()) {
-        canvas->present();
-    }
-}
+void SdlPlatform::present() { video_.present(); }
 
 void SdlPlatform::clear() {
     if (Canvas* canvas = video_.canvas()) {
@@ -181,8 +197,11 @@ bool SdlPlatform::closeRequested() {
 }
 
 void SdlPlatform::processPendingEvents() {
+    // One look at the window system, then the queue drained without another:
+    // each SDL_PollEvent would ask the window system again.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         handleEvent(event);
     }
 }
@@ -201,6 +220,11 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             // Only a request: the window stays open until the program ends.
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 closeRequested_ = true;
+            }
+            // The window system has dropped what the window showed.
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                video_.windowExposed();
             }
             break;
         default:
