@@ -12,8 +12,15 @@
 namespace {
 
 std::atomic<std::size_t> largestAllowed{std::numeric_limits<std::size_t>::max()};
+// This thread's allocations still to succeed before one fails; -1: none fails.
+thread_local int allocationsBeforeFailure = -1;
 
 void* allocate(std::size_t bytes) noexcept {
+    if (allocationsBeforeFailure == 0) {
+        allocationsBeforeFailure = -1;
+        return nullptr;
+    }
+    if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
     if (bytes > largestAllowed.load(std::memory_order_relaxed)) return nullptr;
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
@@ -27,6 +34,9 @@ void* allocateOrThrow(std::size_t bytes) {
 
 AllocationLimit::AllocationLimit(std::size_t largestBytes) { largestAllowed = largestBytes; }
 AllocationLimit::~AllocationLimit() { largestAllowed = std::numeric_limits<std::size_t>::max(); }
+
+FailingAllocation::FailingAllocation(int succeedingFirst) { allocationsBeforeFailure = succeedingFirst; }
+FailingAllocation::~FailingAllocation() { allocationsBeforeFailure = -1; }
 
 void* operator new(std::size_t bytes) { return allocateOrThrow(bytes); }
 void* operator new[](std::size_t bytes) { return allocateOrThrow(bytes); }

@@ -13,3 +13,14 @@ public:
     AllocationLimit(const AllocationLimit&) = delete;
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
+
+// While a FailingAllocation lives, the given number of this thread's
+// allocations succeed and the one after them throws std::bad_alloc; later
+// ones succeed again. For a failure at one chosen point inside a call.
+class FailingAllocation {
+public:
+    explicit FailingAllocation(int succeedingFirst);
+    ~FailingAllocation();
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+};

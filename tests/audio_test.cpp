@@ -2,6 +2,7 @@
 // channel hands it to a raw file: the file is the sound the speakers would get.
 
 #include "platform/audio.h"
+#include "allocation_limit.h"
 #include "scoped_env.h"
 #include "temp_folder.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -137,6 +139,32 @@ TEST_F(AudioTest, WithoutAnAudioDriverPlayDoesNothing) {
     output.play(track, true);
     output.play(nullptr, false);
     output.shutdown();
+    output.shutdown();
+}
+
+// A play stores its channel before it opens the device: when storing fails,
+// no device is left open (the disk driver makes its file on opening) or
+// playing from a channel that is already freed (ASan's report), and the next
+// play works.
+TEST_F(AudioTest, APlayThatRunsOutOfMemoryLeavesNoDeviceBehind) {
+    const auto track = makeTrack(1, 22050, 0.1);
+    const fs::path file = dir / "output.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv target("SDL_DISKAUDIOFILE", file.string());
+    ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
+
+    AudioOutput output;
+    ASSERT_TRUE(output.start());
+    {
+        const FailingAllocation failing(1);  // the channel itself, then the list's room for it
+        EXPECT_THROW(output.play(track, true), std::bad_alloc);
+    }
+    // Time for a device, had one been left running, to call back a few times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(file));
+
+    output.play(track, true);
+    EXPECT_TRUE(fs::exists(file));
     output.shutdown();
 }
 
