@@ -9,10 +9,15 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace platform {
 namespace {
@@ -111,6 +116,21 @@ std::int64_t announcedFrames(OggVorbis_File& vorbis, Format format) {
     return frames;
 }
 
+// Makes room for `count` samples. A decoded track is thousands of 4 KiB
+// pages, and under a hypervisor each first touch of one costs tens of
+// microseconds, tens of milliseconds in all at start-up; where the kernel
+// hands out 2 MiB pages on request, the buffer asks for them.
+void reserveSamples(std::vector<std::int16_t>& samples, std::size_t count) {
+    samples.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(samples.data());
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (start + count * sizeof(std::int16_t)) & ~(hugePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // only advice
+#endif
+}
+
 // Decodes from the start to the end of the leading links of the same format,
 // in one pass; the reference for what a track holds.
 bool decodeInOnePass(OpenTrack& open, Format format, std::int64_t announced, std::size_t maxSamples,
@@ -126,8 +146,8 @@ bool decodeInOnePass(OpenTrack& open, Format format, std::int64_t announced, std
     // The announced length only sizes the first allocation, and never past the
     // limit: a small damaged file can announce anything.
     if (announced > 0)
-        samples.reserve(std::min(static_cast<std::size_t>(announced) * static_cast<std::size_t>(format.channels),
-                                 maxSamples));
+        reserveSamples(samples, std::min(static_cast<std::size_t>(announced) * static_cast<std::size_t>(format.channels),
+                                         maxSamples));
 
     std::int16_t chunk[chunkSamples];
     for (;;) {
@@ -197,6 +217,7 @@ bool decodePart(const char* path, Format format, std::int64_t first, std::int64_
 // holds nothing of use.
 bool decodeInParts(const char* path, Format format, std::int64_t frames, unsigned parts,
                    std::vector<std::int16_t>& samples) {
+    reserveSamples(samples, static_cast<std::size_t>(frames) * static_cast<std::size_t>(format.channels));
     samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(format.channels));
     std::vector<char> succeeded(parts, 0);
     auto run = [&](unsigned part) {
