@@ -33,9 +33,6 @@ bool Video::start() {
         startFailure_ = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return false;
     }
-    // The window's own framebuffer, not one that SDL would emulate with a GPU
-    // renderer: the canvas composes on the CPU anyway.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         startFailure_ = SDL_GetError();
         return false;
@@ -45,6 +42,13 @@ bool Video::start() {
         startFailure_ = "no display could be reached (SDL fell back to its " + std::string(driver) + " driver)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
+    }
+    // On X11 the window's own framebuffer (shared memory with the server),
+    // not one that SDL would emulate with a GPU renderer: the canvas composes
+    // on the CPU anyway. Drivers without a framebuffer of their own (SDL 2's
+    // Wayland, asked for by name) keep SDL's emulated one, which works too.
+    if (driver == "x11") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     videoStarted_ = true;
     startFailure_.clear();
