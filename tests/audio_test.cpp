@@ -30,6 +30,17 @@ namespace fs = std::filesystem;
 using platform::AudioOutput;
 using platform::Track;
 
+// SDL's disk driver, writing what plays to `file` for as long as this lives.
+// It writes one buffer, then sleeps 10 ms: a few times faster than real time,
+// while the callback stays the same.
+struct DiskDriver {
+    explicit DiskDriver(const fs::path& file)
+        : driver("SDL_AUDIODRIVER", "disk"), target("SDL_DISKAUDIOFILE", file.string()), delay("SDL_DISKAUDIODELAY", "10") {}
+    ScopedEnv driver;
+    ScopedEnv target;
+    ScopedEnv delay;
+};
+
 class AudioTest : public ::testing::Test {
 protected:
     // A real decoded track of cosines, one pitch per channel. Every channel
@@ -55,11 +66,7 @@ protected:
     // machine), then shuts the output down and returns what was written.
     std::vector<std::int16_t> playToDisk(std::shared_ptr<const Track> track, bool loop, std::size_t samples) {
         const fs::path file = dir / "output.raw";
-        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-        ScopedEnv target("SDL_DISKAUDIOFILE", file.string());
-        // The driver writes one buffer, then sleeps this many milliseconds:
-        // a few times faster than real time, while the callback stays the same.
-        ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
+        const DiskDriver disk(file);
 
         AudioOutput output;
         EXPECT_TRUE(output.start());
@@ -149,9 +156,7 @@ TEST_F(AudioTest, WithoutAnAudioDriverPlayDoesNothing) {
 TEST_F(AudioTest, APlayThatRunsOutOfMemoryLeavesNoDeviceBehind) {
     const auto track = makeTrack(1, 22050, 0.1);
     const fs::path file = dir / "output.raw";
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv target("SDL_DISKAUDIOFILE", file.string());
-    ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
+    const DiskDriver disk(file);
 
     AudioOutput output;
     ASSERT_TRUE(output.start());

@@ -4,19 +4,22 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After gtest: X11's macros (None, Bool) would break its headers.
+#include <SDL_syswm.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/font8x16.h"
 #include "platform/video.h"
-#include "window_grab.h"
+#include "x11_session.h"
 
 namespace {
 
@@ -107,13 +110,34 @@ Image imageOf(const std::uint32_t* xrgb, std::ptrdiff_t pitch) {
     return image;
 }
 
+// What the X server shows in an SDL window, read back through a connection
+// of the test's own: the real end of the drawing path. Nothing when the
+// window is not an X11 window or cannot be read.
+std::optional<x11test::Image> grabShown(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return {};
+    }
+    // Everything the program sent is drawn once its server has answered it.
+    XSync(info.info.x11.display, False);
+    return x11test::X11Session().grab(info.info.x11.window);
+}
+
 Image grabWindow(SDL_Window* window) {
-    const std::vector<std::uint32_t> pixels = grabWindowXrgb(window, targetWidth, targetHeight);
-    if (pixels.empty()) {
+    const std::optional<x11test::Image> shown = grabShown(window);
+    if (!shown || shown->width < targetWidth || shown->height < targetHeight) {
         ADD_FAILURE() << "cannot read the window back";
         return filled({1, 2, 3});
     }
-    return imageOf(pixels.data(), targetWidth);
+    Image image;
+    for (int y = 0; y < targetHeight; ++y) {
+        for (int x = 0; x < targetWidth; ++x) {
+            const x11test::Rgb p = shown->at(x, y);
+            image.at(x, y) = Rgb{p.red, p.green, p.blue};
+        }
+    }
+    return image;
 }
 
 enum class Target { memory, window };
@@ -380,11 +404,14 @@ TEST(Window, OpensAtTheExactClientSizeShowingBlackTitledCoderain) {
 
     // Shown before anything was presented, and after a present of nothing.
     for (int present = 0; present < 2; ++present) {
-        const std::vector<std::uint32_t> shown = grabWindowXrgb(video.window(), 320, 200);
-        ASSERT_EQ(shown.size(), 320u * 200u);
+        const std::optional<x11test::Image> shown = grabShown(video.window());
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width * shown->height, 320 * 200);
         int notBlack = 0;
-        for (const std::uint32_t pixel : shown) {
-            notBlack += pixel != 0;
+        for (int y = 0; y < shown->height; ++y) {
+            for (int x = 0; x < shown->width; ++x) {
+                notBlack += shown->at(x, y) != x11test::Rgb{};
+            }
         }
         EXPECT_EQ(notBlack, 0) << "after " << present << " presents";
         video.present();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ogg_pages.h>
 #include <ogg_writer.h>
 
 #include <algorithm>
@@ -65,44 +66,16 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Ogg's page checksum: CRC-32, polynomial 0x04c11db7, no reflection, zero start.
-std::uint32_t oggChecksum(const std::string& page) {
-    std::uint32_t crc = 0;
-    for (unsigned char byte : page) {
-        crc ^= std::uint32_t{byte} << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
-}
-
-void putLittleEndian(std::string& bytes, std::size_t at, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
+using oggwriter::joinPages;
+using oggwriter::putLittleEndian;
 
 // An Ogg file cut into its pages, each header and body together.
 std::vector<std::string> pagesOf(const std::string& bytes) {
-    std::vector<std::string> pages;
-    std::size_t at = 0;
-    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
-        const auto segments = static_cast<unsigned char>(bytes[at + 26]);
-        std::size_t size = 27 + segments;
-        for (int i = 0; i < segments; ++i) size += static_cast<unsigned char>(bytes[at + 27 + i]);
-        pages.push_back(bytes.substr(at, size));
-        at += size;
-    }
-    EXPECT_EQ(at, bytes.size()) << "not a whole number of pages";
+    std::vector<std::string> pages = oggwriter::splitPages(bytes);
+    std::size_t size = 0;
+    for (const std::string& page : pages) size += page.size();
+    EXPECT_EQ(size, bytes.size()) << "not a whole number of pages";
     return pages;
-}
-
-// Joins pages back into a file, with their checksums redone after edits.
-std::string joinPages(std::vector<std::string> pages) {
-    std::string bytes;
-    for (std::string& page : pages) {
-        putLittleEndian(page, 22, 0, 4);
-        putLittleEndian(page, 22, oggChecksum(page), 4);
-        bytes += page;
-    }
-    return bytes;
 }
 
 // The same stream with another rate written into its identification header.
@@ -294,10 +267,7 @@ TEST_F(TrackTest, ChainedFilePlaysLinksUntilTheFormatChanges) {
             const fs::path secondPath = write("second.ogg", tones(channels, rate, 0.5), channels, rate);
             Track next;
             ASSERT_TRUE(platform::decodeTrack(secondPath.c_str(), next, reason)) << reason;
-            auto tail = pagesOf(readBytes(secondPath));
-            // Links of a chain need serial numbers of their own.
-            for (std::string& page : tail) putLittleEndian(page, 14, 0x5ec0d, 4);
-            writeBytes(dir / "chain.ogg", head + joinPages(tail));
+            writeBytes(dir / "chain.ogg", head + oggwriter::withSerial(readBytes(secondPath), 0x5ec0d));
 
             ASSERT_TRUE(platform::decodeTrack((dir / "chain.ogg").c_str(), track, reason)) << reason;
             EXPECT_EQ(track.channels, 2);
@@ -318,9 +288,8 @@ TEST_F(TrackTest, SplitDecodeEqualsOnePassByteForByte) {
 
     const std::string shortLink = readBytes(write("short.ogg", tones(2, 44100, 0.2), 2, 44100));
     auto chainTo = [&](const char* name, int channels, int rate) {
-        auto tail = pagesOf(readBytes(write("tail.ogg", tones(channels, rate, 3.0), channels, rate)));
-        for (std::string& page : tail) putLittleEndian(page, 14, 0x5ec0d, 4);
-        writeBytes(dir / name, shortLink + joinPages(tail));
+        const fs::path tail = write("tail.ogg", tones(channels, rate, 3.0), channels, rate);
+        writeBytes(dir / name, shortLink + oggwriter::withSerial(readBytes(tail), 0x5ec0d));
     };
     chainTo("chain-same.ogg", 2, 44100);
     chainTo("chain-mono.ogg", 1, 44100);

@@ -5,8 +5,6 @@
 // chained files whose links keep or change the format, and a format it
 // refuses), so that mutations start from streams that reach deep into it.
 
-#include <ogg/ogg.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ogg_pages.h"
 #include "ogg_writer.h"
 
 namespace {
@@ -55,26 +54,6 @@ std::string encode(const fs::path& path, Shape shape) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The same stream under another serial number, as a later link of a chain
-// needs one of its own.
-std::string withSerial(const std::string& bytes, std::uint32_t serial) {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), buffer);
-    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
-    std::string out;
-    ogg_page page;
-    while (ogg_sync_pageout(&sync, &page) == 1) {
-        for (int i = 0; i < 4; ++i) page.header[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
-        ogg_page_checksum_set(&page);
-        out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-        out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-    }
-    ogg_sync_clear(&sync);
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,8 +80,8 @@ int main(int argc, char** argv) {
     const std::string first = encode(folder / "chain-first.ogg", {2, 44100, 0.15});
     const std::string same = encode(folder / "chain-same.ogg", {2, 44100, 0.1});
     const std::string other = encode(folder / "chain-other.ogg", {1, 22050, 0.1});
-    std::ofstream(folder / "chain-same.ogg", std::ios::binary) << first << withSerial(same, 0x5ec0d);
-    std::ofstream(folder / "chain-other.ogg", std::ios::binary) << first << withSerial(other, 0x5ec0d);
+    std::ofstream(folder / "chain-same.ogg", std::ios::binary) << first << oggwriter::withSerial(same, 0x5ec0d);
+    std::ofstream(folder / "chain-other.ogg", std::ios::binary) << first << oggwriter::withSerial(other, 0x5ec0d);
     fs::remove(folder / "chain-first.ogg");
     return 0;
 }

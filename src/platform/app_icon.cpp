@@ -67,6 +67,15 @@ bool insideTile(float x, float y) {
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= cornerRadius * cornerRadius;
 }
 
+// Whether the design pixel (x, y) reaches into a corner square, where the
+// rounding cuts through pixels.
+bool nearCorner(int x, int y) {
+    const auto inCornerBand = [](int v) {
+        return v < cornerRadius || v + 1 > appIconDesignSize - cornerRadius;
+    };
+    return inCornerBand(x) && inCornerBand(y);
+}
+
 // The design at its natural size, sampled at a point in design pixels.
 Rgba designAt(float x, float y) {
     if (!insideTile(x, y)) return {};
@@ -94,8 +103,20 @@ std::vector<std::uint8_t> appIconPixels(int size) {
     constexpr int samples = 8;
     const float step = static_cast<float>(appIconDesignSize) / static_cast<float>(size);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    const auto byte = [](float value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
+            std::uint8_t* out = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+            // At the design size a pixel away from the rounded corners is one
+            // design pixel, whole and opaque: every sample would be the same.
+            if (size == appIconDesignSize && !nearCorner(x, y)) {
+                const Rgba s = designAt(x + 0.5f, y + 0.5f);
+                out[0] = byte(s.red);
+                out[1] = byte(s.green);
+                out[2] = byte(s.blue);
+                out[3] = byte(s.alpha);
+                continue;
+            }
             Rgba sum;
             for (int sy = 0; sy < samples; ++sy) {
                 for (int sx = 0; sx < samples; ++sx) {
@@ -108,10 +129,6 @@ std::vector<std::uint8_t> appIconPixels(int size) {
                 }
             }
             const float coverage = sum.alpha / 255.0f;
-            const auto byte = [](float value) {
-                return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-            };
-            std::uint8_t* out = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
             out[0] = coverage > 0 ? byte(sum.red / coverage) : 0;
             out[1] = coverage > 0 ? byte(sum.green / coverage) : 0;
             out[2] = coverage > 0 ? byte(sum.blue / coverage) : 0;
