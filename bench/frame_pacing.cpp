@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     platform::enterProgramFolder();
     if (chdir("..") != 0) return 1;
     platform::SdlPlatform sdl;
+    sdl.expectWindow(demo::screenWidth, demo::screenHeight);
     PacingPlatform machine(sdl, black);
     auto state = std::make_unique<demo::Demo>();
     if (!demo::StartUp(*state, machine)) return 1;

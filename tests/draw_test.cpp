@@ -7,6 +7,8 @@
 // After gtest: X11's macros (None, Bool) would break its headers.
 #include <SDL_syswm.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -385,39 +387,71 @@ INSTANTIATE_TEST_SUITE_P(Targets, DrawTest, ::testing::Values(Target::memory, Ta
                              return info.param == Target::memory ? "Memory" : "Window";
                          });
 
+// Where the window opens, the screen shows magenta, as other programs may
+// have left it. The window must still show black from the start, then exactly
+// what is drawn, whether it was made when opened or beforehand (hidden, at
+// that size or at another).
 TEST(Window, OpensAtTheExactClientSizeShowingBlackTitledCoderain) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "no display";
     }
-    platform::Video video;
-    ASSERT_TRUE(video.open(320, 200));
-    int width = 0, height = 0;
-    SDL_GetWindowSize(video.window(), &width, &height);
-    EXPECT_EQ(width, 320);
-    EXPECT_EQ(height, 200);
-    const SDL_Surface* framebuffer = SDL_GetWindowSurface(video.window());
-    ASSERT_NE(framebuffer, nullptr) << SDL_GetError();
-    EXPECT_EQ(framebuffer->w, 320);
-    EXPECT_EQ(framebuffer->h, 200);
-    EXPECT_EQ(SDL_GetWindowFlags(video.window()) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN), 0u);
-    EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "coderain");
-
-    // Shown before anything was presented, and after a present of nothing.
-    for (int present = 0; present < 2; ++present) {
-        const std::optional<x11test::Image> shown = grabShown(video.window());
-        ASSERT_TRUE(shown);
-        ASSERT_EQ(shown->width * shown->height, 320 * 200);
-        int notBlack = 0;
-        for (int y = 0; y < shown->height; ++y) {
-            for (int x = 0; x < shown->width; ++x) {
-                notBlack += shown->at(x, y) != x11test::Rgb{};
-            }
+    x11test::X11Session screen;
+    ASSERT_TRUE(screen.isOpen());
+    const x11test::Rgb magenta{255, 0, 255}, green{0, 255, 0};
+    const struct {
+        const char* how;
+        int preparedWidth, preparedHeight;
+    } cases[] = {
+        {"made when opened", 0, 0},
+        {"made beforehand at that size", 320, 200},
+        {"made beforehand at another size", 200, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(screen.paintBareScreen(magenta));
+        platform::Video video;
+        if (c.preparedWidth > 0) {
+            ASSERT_TRUE(video.prepare(c.preparedWidth, c.preparedHeight));
+            EXPECT_FALSE(video.isOpen());
+            EXPECT_EQ(video.canvas(), nullptr);
+            EXPECT_FALSE(screen.findWindowOf(getpid())) << "shown before it was opened";
         }
-        EXPECT_EQ(notBlack, 0) << "after " << present << " presents";
-        video.present();
+        ASSERT_TRUE(video.open(320, 200));
+        int width = 0, height = 0;
+        SDL_GetWindowSize(video.window(), &width, &height);
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 200);
+        const SDL_Surface* framebuffer = SDL_GetWindowSurface(video.window());
+        ASSERT_NE(framebuffer, nullptr) << SDL_GetError();
+        EXPECT_EQ(framebuffer->w, 320);
+        EXPECT_EQ(framebuffer->h, 200);
+        EXPECT_EQ(SDL_GetWindowFlags(video.window()) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN), 0u);
+        EXPECT_STREQ(SDL_GetWindowTitle(video.window()), "coderain");
+
+        // Before anything was presented, after a present of nothing, and
+        // after the first present of a picture: a green block on black.
+        for (int present = 0; present < 3; ++present) {
+            const std::optional<x11test::Image> shown = grabShown(video.window());
+            ASSERT_TRUE(shown);
+            ASSERT_EQ(shown->width * shown->height, 320 * 200);
+            int wrong = 0;
+            for (int y = 0; y < shown->height; ++y) {
+                for (int x = 0; x < shown->width; ++x) {
+                    const bool inBlock = present == 2 && x >= 10 && x < 30 && y >= 10 && y < 30;
+                    wrong += shown->at(x, y) != (inBlock ? green : x11test::Rgb{});
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "after " << present << " presents";
+            if (present == 1) {
+                video.canvas()->setColor(green.red, green.green, green.blue);
+                video.canvas()->drawRect(10, 10, 20, 20);
+            }
+            video.present();
+        }
+        video.close();
+        EXPECT_FALSE(video.isOpen());
     }
-    video.close();
-    EXPECT_FALSE(video.isOpen());
+    screen.clearBareScreen();
 }
 
 }  // namespace

@@ -383,20 +383,24 @@ TEST_F(ProgramTest, ShowsTheWholePictureAgainAfterBeingCoveredWhileStalled) {
     })) << "the caption never got 150 pixels down; " << aftermath();
 
     ASSERT_EQ(kill(program->pid(), SIGSTOP), 0);
+    const auto shown = x11.grab(*window);
+    ASSERT_TRUE(shown);
     ASSERT_TRUE(x11.coverAndUncover(*window, magenta));
     const auto lost = x11.grab(*window);
     ASSERT_TRUE(lost);
-    // Without this the test could not tell a repaint from nothing at all.
-    ASSERT_GT(countPixels(*lost, magenta), windowWidth * windowHeight / 2)
+    // Without this the test could not tell a repaint from nothing at all. The
+    // window system shows the window's background there, or leaves the cover.
+    ASSERT_LT(countPixels(*lost, glyphGreen), countPixels(*shown, glyphGreen) / 2)
         << "the window system kept the picture of a covered window by itself";
     std::this_thread::sleep_for(300ms);  // ticks pile up meanwhile
     ASSERT_EQ(kill(program->pid(), SIGCONT), 0);
 
-    const auto shot = grabUntil(*window, 10s, [&](const Image& image) { return countPixels(image, magenta) == 0; });
-    EXPECT_TRUE(shot) << "parts of the picture never came back; " << aftermath();
-    if (shot && countPixels(*shot, captionRed) > 0) {
-        EXPECT_TRUE(showsSweep(*shot));
-    }
+    // Lit rows of the sweep stay as they are, so only a whole repaint brings
+    // them back before the sweep ends.
+    const auto shot = grabUntil(*window, 10s, [&](const Image& image) {
+        return countPixels(image, magenta) == 0 && showsSweep(image);
+    });
+    EXPECT_TRUE(shot) << "the sweep's picture never came back whole; " << aftermath();
     endWithEscape(*window);
 }
 

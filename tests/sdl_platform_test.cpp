@@ -3,12 +3,15 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/sdl_platform.h"
+#include "x11_session.h"
 
 namespace {
 
@@ -137,6 +140,37 @@ TEST(SdlPlatformWindow, OpensAndShutsDownWindowFirst) {
     machine.present();
     machine.shutdown();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+// A window whose size is known early is made while the track loads, but
+// shown only when opened, and then at the size asked for.
+TEST(SdlPlatformWindow, AnExpectedWindowIsShownOnlyWhenOpenedAtTheSizeAsked) {
+    x11test::X11Session screen;
+    if (!screen.isOpen()) {
+        GTEST_SKIP() << "no display";
+    }
+    const struct {
+        int expectedWidth, expectedHeight, openedWidth, openedHeight;
+    } cases[] = {{320, 200, 320, 200}, {320, 200, 200, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "expected " << c.expectedWidth << "x" << c.expectedHeight
+                                        << ", opened " << c.openedWidth << "x" << c.openedHeight);
+        SdlPlatform machine;
+        machine.expectWindow(c.expectedWidth, c.expectedHeight);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(machine.loadSound("no such track.ogg", platform::soundLoop), 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(screen.findWindowOf(getpid())) << "shown while the track loaded";
+
+        ASSERT_TRUE(machine.openWindow(c.openedWidth, c.openedHeight));
+        const std::optional<Window> shown = screen.findWindowOf(getpid());
+        ASSERT_TRUE(shown) << "not shown when opened";
+        const std::optional<x11test::WindowGeometry> geometry = screen.clientGeometry(*shown);
+        ASSERT_TRUE(geometry);
+        EXPECT_EQ(geometry->width, c.openedWidth);
+        EXPECT_EQ(geometry->height, c.openedHeight);
+        machine.shutdown();
+    }
 }
 
 }  // namespace

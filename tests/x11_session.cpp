@@ -263,14 +263,11 @@ void X11Session::requestClose(Window window) {
 bool X11Session::coverAndUncover(Window window, Rgb colour) {
     const auto geometry = clientGeometry(window);
     if (!geometry) return false;
-    XColor pixel{};
-    pixel.red = static_cast<unsigned short>(colour.red * 257);
-    pixel.green = static_cast<unsigned short>(colour.green * 257);
-    pixel.blue = static_cast<unsigned short>(colour.blue * 257);
-    if (!XAllocColor(display_, DefaultColormap(display_, DefaultScreen(display_)), &pixel)) return false;
+    const std::optional<unsigned long> pixel = pixelOf(colour);
+    if (!pixel) return false;
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;  // placed exactly, with or without a window manager
-    attributes.background_pixel = pixel.pixel;
+    attributes.background_pixel = *pixel;
     const Window cover = XCreateWindow(display_, DefaultRootWindow(display_), geometry->x, geometry->y,
                                        static_cast<unsigned>(geometry->width),
                                        static_cast<unsigned>(geometry->height), 0, CopyFromParent, InputOutput,
@@ -280,6 +277,33 @@ bool X11Session::coverAndUncover(Window window, Rgb colour) {
     XDestroyWindow(display_, cover);
     XSync(display_, False);
     return true;
+}
+
+bool X11Session::paintBareScreen(Rgb colour) {
+    const std::optional<unsigned long> pixel = pixelOf(colour);
+    if (!pixel) return false;
+    const Window root = DefaultRootWindow(display_);
+    GC gc = XCreateGC(display_, root, 0, nullptr);  // clipped by the windows on it
+    XSetForeground(display_, gc, *pixel);
+    XFillRectangle(display_, root, gc, 0, 0, static_cast<unsigned>(screenWidth()),
+                   static_cast<unsigned>(screenHeight()));
+    XFreeGC(display_, gc);
+    XSync(display_, False);
+    return true;
+}
+
+void X11Session::clearBareScreen() {
+    XClearWindow(display_, DefaultRootWindow(display_));
+    XSync(display_, False);
+}
+
+std::optional<unsigned long> X11Session::pixelOf(Rgb colour) {
+    XColor pixel{};
+    pixel.red = static_cast<unsigned short>(colour.red * 257);
+    pixel.green = static_cast<unsigned short>(colour.green * 257);
+    pixel.blue = static_cast<unsigned short>(colour.blue * 257);
+    if (!XAllocColor(display_, DefaultColormap(display_, DefaultScreen(display_)), &pixel)) return {};
+    return pixel.pixel;
 }
 
 std::optional<Image> X11Session::grab(Window window) {

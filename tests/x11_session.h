@@ -113,6 +113,12 @@ public:
     // asks the program to show its picture again. Returns false when it
     // could not be done.
     bool coverAndUncover(Window window, Rgb colour);
+    // Paints the bare screen (the root window, where no window covers it) in
+    // one colour, as what other programs left on the screen would be, until
+    // clearBareScreen or anything that makes the server repaint it there.
+    // Returns false when it could not be done.
+    bool paintBareScreen(Rgb colour);
+    void clearBareScreen();
     // What the window's client area shows right now; nothing if it is gone.
     std::optional<Image> grab(Window window);
 
@@ -125,6 +131,8 @@ public:
     std::optional<RgbaImage> icon(Window window);
 
 private:
+    std::optional<unsigned long> pixelOf(Rgb colour);
+
     Display* display_ = nullptr;
     XErrorHandler previousErrorHandler_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -33,6 +34,11 @@ bool enterProgramFolder() {
 }
 
 SdlPlatform::SdlPlatform() {
+    // The program takes no text, only keys such as Escape, so it needs no
+    // compose sequences; without this, Xlib's input method parses the
+    // locale's table of thousands of them as the video starts, about 15 ms
+    // of CPU on the way to the first frame. Set before any thread starts.
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "coderain: cannot start SDL: %s\n", SDL_GetError());
         return;
@@ -115,8 +121,9 @@ SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
     const auto decode = [&] { return decodeTrack(path, *track, reason); };
     // The track decodes on other threads while this one brings up the audio
     // output (the first sound does; without a device the sound still loads
-    // and playing it does nothing) and the window system, which the window
-    // will need next: most of start-up happens at once.
+    // and playing it does nothing) and the window system, and makes the
+    // window when its size is known: most of start-up happens at once. The
+    // window is only shown once opened, after the track is whole.
     std::future<bool> decoding;
     try {
         decoding = std::async(std::launch::async, decode);
@@ -124,7 +131,11 @@ SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
         // No thread to be had: decode here, after the rest.
     }
     audio_.start();
-    video_.start();
+    if (expectedWindow_) {
+        video_.prepare(expectedWindow_->width, expectedWindow_->height);
+    } else {
+        video_.start();
+    }
     const bool decoded = decoding.valid() ? decoding.get() : decode();
     if (!decoded) {
         std::fprintf(stderr, "coderain: no music: %s: %s\n", path, reason.c_str());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     // Closes the window first, then stops the sound, then SDL; once only.
     void shutdown();
 
+    // The size openWindow will be asked for, when the program knows it early:
+    // the window is then made, hidden, while the track decodes, and opening
+    // it only shows it. Any other size is still opened the ordinary way.
+    void expectWindow(int width, int height) { expectedWindow_ = WindowSize{width, height}; }
+
     std::uint32_t millisecs() override;
     TimerHandle createTimer(float ticksPerSecond) override;
     int waitTimer(TimerHandle timer) override;
@@ -63,6 +69,10 @@ public:
     bool closeRequested() override;
 
 private:
+    struct WindowSize {
+        int width = 0;
+        int height = 0;
+    };
     struct Sound {
         std::shared_ptr<const Track> track;
         bool loop = false;
@@ -72,6 +82,7 @@ private:
     void handleEvent(const SDL_Event& event);
 
     bool sdlStarted_ = false;
+    std::optional<WindowSize> expectedWindow_;
     Video video_;
     AudioOutput audio_;
     std::vector<FrameTimer> timers_;  // handle = index + 1

@@ -1,6 +1,7 @@
 #include "platform/video.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,23 @@ namespace {
 // 0xXXRRGGBB in a native 32-bit word: what the canvas writes.
 bool isXrgb(const SDL_Surface& surface) {
     return surface.format->format == SDL_PIXELFORMAT_RGB888 || surface.format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Has the window system paint the window black wherever it shows nothing of
+// ours (when it is mapped, and where it is uncovered) instead of leaving
+// there whatever was on the screen. True when it will.
+bool giveBlackBackground(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        XSetWindowBackground(display, info.info.x11.window, BlackPixel(display, DefaultScreen(display)));
+        return true;
+    }
+#endif
+    (void)window;
+    return false;
 }
 
 }  // namespace
@@ -55,11 +73,14 @@ bool Video::start() {
     return true;
 }
 
-bool Video::open(int width, int height) {
+bool Video::prepare(int width, int height) {
+    if (window_ != nullptr && !shown_ && canvas_->width() == width && canvas_->height() == height) {
+        return true;
+    }
     closeWindow();
     const auto fail = [this](const std::string& why) {
-        std::fprintf(stderr, "coderain: cannot open the window: %s\n", why.c_str());
-        close();
+        prepareFailure_ = why;
+        closeWindow();
         return false;
     };
     if (!start()) {
@@ -79,9 +100,29 @@ bool Video::open(int width, int height) {
     if (!attachFramebuffer()) {
         return fail(std::string("no framebuffer: ") + SDL_GetError());
     }
+    // Only now: a framebuffer that SDL emulates with OpenGL makes the window
+    // again, as an OpenGL one.
+    blackBackground_ = giveBlackBackground(window_);
     canvas_->compose(framebufferView());  // all black: nothing has been drawn
+    framebufferBlack_ = true;
+    prepareFailure_.clear();
+    return true;
+}
+
+bool Video::open(int width, int height) {
+    if (shown_) {
+        closeWindow();
+    }
+    if (!prepare(width, height)) {
+        std::fprintf(stderr, "coderain: cannot open the window: %s\n", prepareFailure_.c_str());
+        close();
+        return false;
+    }
     SDL_ShowWindow(window_);
-    presentWhole_ = true;
+    shown_ = true;
+    // On a black background the window already shows the black framebuffer,
+    // and the first present sends only what it drew.
+    presentWhole_ = !blackBackground_;
     return true;
 }
 
@@ -109,7 +150,7 @@ PixelView Video::framebufferView() {
 }
 
 void Video::present() {
-    if (canvas_ == nullptr) {
+    if (!shown_) {
         return;
     }
     // SDL makes a new framebuffer when the old one no longer fits the window.
@@ -122,6 +163,7 @@ void Video::present() {
         return;
     }
     const std::vector<PixelBox>& changed = canvas_->compose(framebufferView());
+    framebufferBlack_ = framebufferBlack_ && changed.empty();
     sent_.clear();
     if (presentWhole_) {
         sent_.push_back(SDL_Rect{0, 0, framebuffer_->w, framebuffer_->h});
@@ -153,6 +195,7 @@ void Video::present() {
 }
 
 void Video::closeWindow() {
+    shown_ = false;
     canvas_.reset();
     framebuffer_ = nullptr;
     if (window_ != nullptr) {

@@ -35,6 +35,10 @@ public:
     // reports it. Idempotent.
     bool start();
 
+    // Makes the window that open(width, height) will show, hidden and black,
+    // so that it can be made while something else is under way; open then
+    // only shows it. Says nothing on failure: open tries again and reports.
+    bool prepare(int width, int height);
     // Opens a centred, fixed-size window whose client area is width x height
     // and shows it black. On failure says why in one line on stderr, releases
     // what it had and returns false. A window already open is closed first.
@@ -42,17 +46,18 @@ public:
     // The window, then the video subsystem; does nothing when closed.
     void close();
 
-    bool isOpen() const { return canvas_ != nullptr; }
-    Canvas* canvas() { return canvas_.get(); }  // null while closed
-    SDL_Window* window() { return window_; }
+    bool isOpen() const { return shown_; }
+    Canvas* canvas() { return shown_ ? canvas_.get() : nullptr; }  // null while closed
+    SDL_Window* window() { return shown_ ? window_ : nullptr; }
 
     // Composes what was drawn since the last clear into the window's
     // framebuffer and shows it at once, sending only what changed (or the
     // whole picture after the window system lost it).
     void present();
-    // The window system no longer shows what the framebuffer holds (the
-    // window was uncovered, restored or shown): the next present sends all.
-    void windowExposed() { presentWhole_ = true; }
+    // The window system has repainted the window, or some of it, with its
+    // background (it was uncovered, restored or shown): unless that shows
+    // what the framebuffer holds, the next present sends all.
+    void windowExposed() { presentWhole_ = presentWhole_ || !(blackBackground_ && framebufferBlack_); }
 
 private:
     void closeWindow();
@@ -61,7 +66,14 @@ private:
 
     bool videoStarted_ = false;
     std::string startFailure_;
+    std::string prepareFailure_;
     SDL_Window* window_ = nullptr;
+    bool shown_ = false;
+    // The window system paints black wherever the window shows nothing of
+    // ours yet, and the framebuffer still holds only black: then a window
+    // just shown or exposed already shows the framebuffer.
+    bool blackBackground_ = false;
+    bool framebufferBlack_ = false;
     SDL_Surface* framebuffer_ = nullptr;  // owned by the window
     // The picture when the framebuffer's pixels are not 32-bit XRGB: composed
     // here and converted on the way out.
