@@ -36,7 +36,7 @@ bool enterProgramFolder() {
 SdlPlatform::SdlPlatform() {
     // The program takes no text, only keys such as Escape, so it needs no
     // compose sequences; without this, Xlib's input method parses the
-    // locale's table of thousands of them as the video starts, about 15 ms
+    // locale's table of thousands of them as the video starts, 15 to 20 ms
     // of CPU on the way to the first frame. Set before any thread starts.
     setenv("XCOMPOSEFILE", "/dev/null", 1);
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
