@@ -106,7 +106,7 @@ class AudioPlaybackTest : public AudioTest, public ::testing::WithParamInterface
 TEST_P(AudioPlaybackTest, WritesTheTrackFromItsFirstSample) {
     const Playback& p = GetParam();
     const auto track = makeTrack(p.channels, p.sampleRate, 0.3);
-    const std::vector<std::int16_t>& music = track->samples;
+    const platform::Samples& music = track->samples;
     ASSERT_FALSE(music.empty());
     for (int ch = 0; ch < p.channels; ++ch) ASSERT_NE(music[ch], 0) << "channel " << ch;
 

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <numbers>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ std::vector<std::int16_t> tones(int channels, int sampleRate, double seconds) {
 }
 
 // Pearson correlation of one channel of two interleaved signals of equal length.
-double correlation(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b, int channels,
+double correlation(std::span<const std::int16_t> a, std::span<const std::int16_t> b, int channels,
                    int channel) {
     double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
     std::size_t n = 0;
@@ -87,8 +88,8 @@ std::string withSampleRate(const std::string& bytes, std::uint32_t rate) {
 }
 
 // Equal samples, or where they first part ways (not thousands of values).
-::testing::AssertionResult sameSamples(const std::vector<std::int16_t>& actual,
-                                       const std::vector<std::int16_t>& expected) {
+::testing::AssertionResult sameSamples(std::span<const std::int16_t> actual,
+                                       std::span<const std::int16_t> expected) {
     const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
     if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << actual.size() << " samples against " << expected.size()

@@ -120,7 +120,7 @@ std::int64_t announcedFrames(OggVorbis_File& vorbis, Format format) {
 // pages, and under a hypervisor each first touch of one costs tens of
 // microseconds, tens of milliseconds in all at start-up; where the kernel
 // hands out 2 MiB pages on request, the buffer asks for them.
-void reserveSamples(std::vector<std::int16_t>& samples, std::size_t count) {
+void reserveSamples(Samples& samples, std::size_t count) {
     samples.reserve(count);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
@@ -134,7 +134,7 @@ void reserveSamples(std::vector<std::int16_t>& samples, std::size_t count) {
 // Decodes from the start to the end of the leading links of the same format,
 // in one pass; the reference for what a track holds.
 bool decodeInOnePass(OpenTrack& open, Format format, std::int64_t announced, std::size_t maxSamples,
-                     std::vector<std::int16_t>& samples, std::string& reason) {
+                     Samples& samples, std::string& reason) {
     OggVorbis_File& vorbis = open.vorbis;
     // The open leaves a first link that fits on one page already read past,
     // so that the first chunk would come from the second link. A seek to the
@@ -216,8 +216,10 @@ bool decodePart(const char* path, Format format, std::int64_t first, std::int64_
 // first, which runs on this one. False when any part failed; then samples
 // holds nothing of use.
 bool decodeInParts(const char* path, Format format, std::int64_t frames, unsigned parts,
-                   std::vector<std::int16_t>& samples) {
+                   Samples& samples) {
     reserveSamples(samples, static_cast<std::size_t>(frames) * static_cast<std::size_t>(format.channels));
+    // Not zeroed: each part's thread is the first to touch its own pages, so
+    // the page faults are shared out among the parts too.
     samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(format.channels));
     std::vector<char> succeeded(parts, 0);
     auto run = [&](unsigned part) {
@@ -269,13 +271,13 @@ bool decode(const char* path, Track& track, std::string& reason, const DecodeOpt
     }
 
     const std::int64_t announced = announcedFrames(open.vorbis, format);
-    std::vector<std::int16_t> samples;
+    Samples samples;
     unsigned parts = 1;
     if (announced > 0 &&
         static_cast<std::uint64_t>(announced) <= options.maxSamples / static_cast<std::size_t>(format.channels))
         parts = partsFor(options, format, announced);
     if (parts > 1 && !decodeInParts(path, format, announced, parts, samples)) {
-        std::vector<std::int16_t>().swap(samples);
+        Samples().swap(samples);
         parts = 1;
     }
     if (parts == 1 && !decodeInOnePass(open, format, announced, options.maxSamples, samples, reason))

@@ -4,15 +4,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
+// Makes a vector's new elements without setting them (resize leaves them as
+// they come), where a plain vector would zero them first. The decoder writes
+// every sample of a track itself, from several threads at once; zeroing the
+// 13 MB first would be a pass of page faults on one core before any decoding,
+// 12-34 ms at start-up under this hypervisor.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Interleaved, native byte order.
+using Samples = std::vector<std::int16_t, UninitialisedAllocator<std::int16_t>>;
+
 struct Track {
     int channels = 0;    // 1 or 2
     int sampleRate = 0;  // frames per second
-    std::vector<std::int16_t> samples;  // interleaved, native byte order
+    Samples samples;
 };
 
 // The most PCM a track may decode to: 256 MiB, about 25 minutes of 44.1 kHz
