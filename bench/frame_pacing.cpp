@@ -14,7 +14,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 
 #include "demo/demo.h"
 #include "platform/sdl_platform.h"
+#include "timing_report.h"
 
 namespace {
 
@@ -109,12 +109,6 @@ private:
     std::vector<double> lateness_;  // ms from each frame's tick to its present
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))];
-}
-
 double RealtimeNs() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -191,20 +185,14 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%d frames more than 20 ms after the one before\n", late);
-    double sum = 0;
-    for (double interval : intervals) sum += interval;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
     std::printf("first frame presented %.1f ms after main() began\n",
                 std::chrono::duration<double, std::milli>(presents.front() - started).count());
     if (execTimeNs > 0) std::printf("exec to first frame %.1f ms\n", (firstFrameRealtimeNs - execTimeNs) / 1e6);
-    std::printf("frame interval over %zu frames: mean %.3f ms, median %.3f ms, 99th %.3f ms, worst %.3f ms\n",
-                intervals.size(), sum / intervals.size(), Percentile(intervals, 0.5), Percentile(intervals, 0.99),
-                Percentile(intervals, 1.0));
-    const std::vector<double>& lateness = machine.lateness();
-    std::printf("present after its tick: median %.3f ms, 99th %.3f ms, worst %.3f ms\n", Percentile(lateness, 0.5),
-                Percentile(lateness, 0.99), Percentile(lateness, 1.0));
+    PrintIntervals("frame interval", "frames", intervals);
+    PrintLateness("present after its tick", machine.lateness());
     Report("whole run", begin, end);
     if (sweepEnd.frame > 0) Report("sweep", begin, sweepEnd);
     if (allLitEnd.frame > 0) Report("100 frames after the sweep", sweepEnd, allLitEnd);

@@ -6,7 +6,6 @@
 // virtual machine, the hypervisor's) wake-up latency, which no frame loop
 // that sleeps between frames can get under.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/frame_timer.h"
+#include "timing_report.h"
 
 namespace {
 
@@ -24,12 +24,6 @@ std::chrono::nanoseconds Now() { return Clock::now().time_since_epoch(); }
 
 double Milliseconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))];
 }
 
 }  // namespace
@@ -66,12 +60,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> intervals;
     for (std::size_t i = 1; i < wakes.size(); ++i) intervals.push_back(wakes[i] - wakes[i - 1]);
-    double sum = 0;
-    for (double interval : intervals) sum += interval;
-    std::printf("wake interval over %zu ticks: mean %.3f ms, median %.3f ms, 99th %.3f ms, worst %.3f ms\n",
-                intervals.size(), intervals.empty() ? 0.0 : sum / intervals.size(), Percentile(intervals, 0.5),
-                Percentile(intervals, 0.99), Percentile(intervals, 1.0));
-    std::printf("wake after its tick: median %.3f ms, 99th %.3f ms, worst %.3f ms\n", Percentile(lateness, 0.5),
-                Percentile(lateness, 0.99), Percentile(lateness, 1.0));
+    PrintIntervals("wake interval", "ticks", intervals);
+    PrintLateness("wake after its tick", lateness);
     return 0;
 }

@@ -82,19 +82,16 @@ int SdlPlatform::waitTimer(TimerHandle handle) {
     }
     FrameTimer& timer = timers_[static_cast<std::size_t>(handle) - 1];
     int ticks = takeTicks(timer, steadyNow());
-    if (ticks > 0) {
-        processPendingEvents();  // ticks piled up: no wait, but the events still count
-    }
     while (ticks == 0) {
-        // Sleeping in the event wait keeps the window responsive (and counts
-        // key presses) while the next tick is still to come; the last
-        // fraction of a millisecond is slept precisely, and an event arriving
-        // then waits for the queries that follow. Either may wake early; the
-        // tick arithmetic decides.
+        // Sleeping in the event wait keeps the window responsive while the
+        // next tick is still to come; the last fraction of a millisecond is
+        // slept precisely. Either may wake early; the tick arithmetic decides.
         const TickWait wait = planTickWait(timeToNextTick(timer, steadyNow()));
         if (wait.eventWaitMs > 0 && sdlStarted_) {
+            // The wait has looked at the window system already; what it found
+            // is taken off the queue, or it would end the next wait at once.
             if (SDL_WaitEventTimeout(nullptr, wait.eventWaitMs) == 1) {
-                processPendingEvents();
+                takeQueuedEvents();
             }
         } else if (wait.eventWaitMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds{wait.eventWaitMs});
@@ -103,6 +100,9 @@ int SdlPlatform::waitTimer(TimerHandle handle) {
         }
         ticks = takeTicks(timer, steadyNow());
     }
+    // The frame's one look at the window system, ticks piled up or not: the
+    // queries of the frame read what it found.
+    processPendingEvents();
     return ticks;
 }
 
@@ -194,7 +194,7 @@ void SdlPlatform::clear() {
 }
 
 int SdlPlatform::keyHits(int keyCode) {
-    processPendingEvents();
+    takeQueuedEvents();
     const auto found = keyHits_.find(keyCode);
     if (found == keyHits_.end()) {
         return 0;
@@ -203,14 +203,17 @@ int SdlPlatform::keyHits(int keyCode) {
 }
 
 bool SdlPlatform::closeRequested() {
-    processPendingEvents();
+    takeQueuedEvents();
     return std::exchange(closeRequested_, false);
 }
 
 void SdlPlatform::processPendingEvents() {
-    // One look at the window system, then the queue drained without another:
-    // each SDL_PollEvent would ask the window system again.
     SDL_PumpEvents();
+    takeQueuedEvents();
+}
+
+void SdlPlatform::takeQueuedEvents() {
+    // Without asking the window system again, as each SDL_PollEvent would.
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         handleEvent(event);

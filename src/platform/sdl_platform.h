@@ -65,6 +65,8 @@ public:
     void present() override;
     void clear() override;
 
+    // Both count what the last waitTimer found in the window system, and
+    // what was queued since (SDL_PushEvent); they do not look again.
     int keyHits(int keyCode) override;
     bool closeRequested() override;
 
@@ -78,7 +80,9 @@ private:
         bool loop = false;
     };
 
+    // Asks the window system for what it has, then takes the queue.
     void processPendingEvents();
+    void takeQueuedEvents();
     void handleEvent(const SDL_Event& event);
 
     bool sdlStarted_ = false;

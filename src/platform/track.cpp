@@ -177,16 +177,14 @@ bool decodeInOnePass(OpenTrack& open, Format format, std::int64_t announced, std
     return true;
 }
 
-// Decodes frames [first, first + count) into out from an opening of its own.
-// Succeeds only when the range reads straight through, as the pass in one go
-// would read it; the last part also checks that such a pass would stop where
-// it stops.
-bool decodePart(const char* path, Format format, std::int64_t first, std::int64_t count, bool last,
+// Decodes frames [first, first + count) into out, through an opening used by
+// no other thread. Succeeds only when the range reads straight through, as the
+// pass in one go would read it; the last part also checks that such a pass
+// would stop where it stops.
+bool decodePart(OggVorbis_File& vorbis, Format format, std::int64_t first, std::int64_t count, bool last,
                 std::int16_t* out) {
-    OpenTrack open;
-    if (!openTrack(path, open).empty()) return false;
     // The first part starts as the pass in one go does.
-    if ((first == 0 ? ov_raw_seek(&open.vorbis, 0) : ov_pcm_seek(&open.vorbis, first)) != 0) return false;
+    if ((first == 0 ? ov_raw_seek(&vorbis, 0) : ov_pcm_seek(&vorbis, first)) != 0) return false;
 
     const auto frameBytes = static_cast<std::size_t>(format.channels) * sizeof(std::int16_t);
     auto* bytes = reinterpret_cast<char*>(out);
@@ -194,28 +192,29 @@ bool decodePart(const char* path, Format format, std::int64_t first, std::int64_
     while (left > 0) {
         int link = 0;
         const int wanted = static_cast<int>(std::min<std::size_t>(left, chunkSamples * sizeof(std::int16_t)));
-        const long got = ov_read(&open.vorbis, bytes, wanted, bigEndian, bytesPerSample, isSigned, &link);
+        const long got = ov_read(&vorbis, bytes, wanted, bigEndian, bytesPerSample, isSigned, &link);
         if (got <= 0 || static_cast<std::size_t>(got) % frameBytes != 0) return false;
-        if (!sameFormat(ov_info(&open.vorbis, link), format)) return false;
+        if (!sameFormat(ov_info(&vorbis, link), format)) return false;
         bytes += got;
         left -= static_cast<std::size_t>(got);
     }
     // A gap skipped inside the range shows as a position past its end.
-    if (ov_pcm_tell(&open.vorbis) != first + count) return false;
+    if (ov_pcm_tell(&vorbis) != first + count) return false;
     if (!last) return true;
 
     std::int16_t chunk[chunkSamples];
     int link = 0;
-    const long got = ov_read(&open.vorbis, reinterpret_cast<char*>(chunk), sizeof chunk, bigEndian,
+    const long got = ov_read(&vorbis, reinterpret_cast<char*>(chunk), sizeof chunk, bigEndian,
                              bytesPerSample, isSigned, &link);
     if (got == OV_HOLE) return false;
-    return got <= 0 || !sameFormat(ov_info(&open.vorbis, link), format);
+    return got <= 0 || !sameFormat(ov_info(&vorbis, link), format);
 }
 
 // Decodes frames [0, frames) in parts at once, each on its own thread but the
-// first, which runs on this one. False when any part failed; then samples
-// holds nothing of use.
-bool decodeInParts(const char* path, Format format, std::int64_t frames, unsigned parts,
+// first, which runs on this one through `opened`; the others open the file
+// for themselves. False when any part failed; then samples holds nothing of
+// use.
+bool decodeInParts(const char* path, OggVorbis_File& opened, Format format, std::int64_t frames, unsigned parts,
                    Samples& samples) {
     reserveSamples(samples, static_cast<std::size_t>(frames) * static_cast<std::size_t>(format.channels));
     // Not zeroed: each part's thread is the first to touch its own pages, so
@@ -223,9 +222,11 @@ bool decodeInParts(const char* path, Format format, std::int64_t frames, unsigne
     samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(format.channels));
     std::vector<char> succeeded(parts, 0);
     auto run = [&](unsigned part) {
+        OpenTrack own;
+        if (part > 0 && !openTrack(path, own).empty()) return;
         const std::int64_t first = frames * part / parts;
         const std::int64_t end = frames * (part + 1) / parts;
-        succeeded[part] = decodePart(path, format, first, end - first, part + 1 == parts,
+        succeeded[part] = decodePart(part > 0 ? own.vorbis : opened, format, first, end - first, part + 1 == parts,
                                      samples.data() + static_cast<std::size_t>(first) * format.channels);
     };
     try {
@@ -276,7 +277,7 @@ bool decode(const char* path, Track& track, std::string& reason, const DecodeOpt
     if (announced > 0 &&
         static_cast<std::uint64_t>(announced) <= options.maxSamples / static_cast<std::size_t>(format.channels))
         parts = partsFor(options, format, announced);
-    if (parts > 1 && !decodeInParts(path, format, announced, parts, samples)) {
+    if (parts > 1 && !decodeInParts(path, open.vorbis, format, announced, parts, samples)) {
         Samples().swap(samples);
         parts = 1;
     }

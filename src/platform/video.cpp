@@ -48,16 +48,16 @@ bool Video::start() {
     // Asking for such a driver by name (SDL_VIDEODRIVER) still gets it.
     const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (!driverChosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        startFailure_ = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        failure_ = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        startFailure_ = SDL_GetError();
+        failure_ = SDL_GetError();
         return false;
     }
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
-        startFailure_ = "no display could be reached (SDL fell back to its " + std::string(driver) + " driver)";
+        failure_ = "no display could be reached (SDL fell back to its " + std::string(driver) + " driver)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -69,7 +69,7 @@ bool Video::start() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     videoStarted_ = true;
-    startFailure_.clear();
+    failure_.clear();
     return true;
 }
 
@@ -79,12 +79,12 @@ bool Video::prepare(int width, int height) {
     }
     closeWindow();
     const auto fail = [this](const std::string& why) {
-        prepareFailure_ = why;
+        failure_ = why;
         closeWindow();
         return false;
     };
     if (!start()) {
-        return fail(startFailure_);
+        return false;  // with failure_ set by start
     }
     // Titled with the program's name, as task bars and window switchers
     // expect; not resizable, so the window manager gives it a title bar with
@@ -105,7 +105,7 @@ bool Video::prepare(int width, int height) {
     blackBackground_ = giveBlackBackground(window_);
     canvas_->compose(framebufferView());  // all black: nothing has been drawn
     framebufferBlack_ = true;
-    prepareFailure_.clear();
+    failure_.clear();
     return true;
 }
 
@@ -114,7 +114,7 @@ bool Video::open(int width, int height) {
         closeWindow();
     }
     if (!prepare(width, height)) {
-        std::fprintf(stderr, "coderain: cannot open the window: %s\n", prepareFailure_.c_str());
+        std::fprintf(stderr, "coderain: cannot open the window: %s\n", failure_.c_str());
         close();
         return false;
     }

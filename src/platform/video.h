@@ -65,8 +65,7 @@ private:
     PixelView framebufferView();
 
     bool videoStarted_ = false;
-    std::string startFailure_;
-    std::string prepareFailure_;
+    std::string failure_;  // why the last start or prepare failed
     SDL_Window* window_ = nullptr;
     bool shown_ = false;
     // The window system paints black wherever the window shows nothing of
