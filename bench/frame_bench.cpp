@@ -30,6 +30,7 @@ public:
     platform::SoundHandle loadSound(const char*, int) override { return 0; }
     void playSound(platform::SoundHandle) override {}
     bool openWindow(int, int) override { return true; }
+    platform::PictureSize pictureSize() override { return {800, 600}; }
     void setBlend(platform::BlendMode) override {}
     void setColor(int, int, int) override {}
     void setAlpha(float alpha) override { benchmark::DoNotOptimize(alpha); }
@@ -70,6 +71,7 @@ public:
     platform::SoundHandle loadSound(const char*, int) override { return 0; }
     void playSound(platform::SoundHandle) override {}
     bool openWindow(int, int) override { return true; }
+    platform::PictureSize pictureSize() override { return {800, 600}; }
     void setBlend(platform::BlendMode mode) override { canvas_.setBlend(mode); }
     void setColor(int red, int green, int blue) override { canvas_.setColor(red, green, blue); }
     void setAlpha(float alpha) override { canvas_.setAlpha(alpha); }

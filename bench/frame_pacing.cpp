@@ -77,6 +77,7 @@ public:
     platform::SoundHandle loadSound(const char* path, int flags) override { return inner_.loadSound(path, flags); }
     void playSound(platform::SoundHandle sound) override { inner_.playSound(sound); }
     bool openWindow(int width, int height) override { return inner_.openWindow(width, height); }
+    platform::PictureSize pictureSize() override { return inner_.pictureSize(); }
     void setBlend(platform::BlendMode mode) override { inner_.setBlend(mode); }
     void setColor(int red, int green, int blue) override { inner_.setColor(red, green, blue); }
     void setAlpha(float alpha) override { inner_.setAlpha(alpha); }

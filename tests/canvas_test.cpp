@@ -101,6 +101,7 @@ public:
     platform::SoundHandle loadSound(const char*, int) override { return 0; }
     void playSound(platform::SoundHandle) override {}
     bool openWindow(int, int) override { return true; }
+    platform::PictureSize pictureSize() override { return {width, height}; }
     void setBlend(platform::BlendMode mode) override {
         canvas_.setBlend(mode);
         reference_.setSolid(mode == platform::BlendMode::solid);

@@ -34,6 +34,9 @@ public:
     int escapeHits = 0;               // handed out by the next keyHits(27)
     bool closePending = false;        // handed out by the next closeRequested()
     bool windowOpens = true;
+    // What pictureSize() answers. A question without an effect, so it is not
+    // logged: the log stays the frame's skeleton of effects.
+    platform::PictureSize picture{800, 600};
     // Answers randomInt; the default answers the low end of the range.
     std::function<int(int lo, int hi)> random = [](int lo, int) { return lo; };
     bool logDrawing = true;  // turn off for long runs that only count draws
@@ -54,6 +57,7 @@ public:
     platform::SoundHandle loadSound(const char* path, int flags) override;
     void playSound(platform::SoundHandle sound) override;
     bool openWindow(int width, int height) override;
+    platform::PictureSize pictureSize() override { return picture; }
     void setBlend(platform::BlendMode mode) override;
     void setColor(int red, int green, int blue) override;
     void setAlpha(float alpha) override;

@@ -14,6 +14,14 @@ using SoundHandle = int;  // 0 means no sound (the track could not be loaded)
 
 enum class BlendMode { solid, alpha };
 
+// The picture's size in its own pixels: the window's client area divided by
+// the scale, rounded up, so that the picture covers the window edge to edge.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
 inline constexpr int soundLoop = 1;  // flag for loadSound
 inline constexpr int keyEscape = 27;
 
@@ -40,6 +48,10 @@ public:
 
     // Opens the centred window with both buffers black; false when it cannot.
     virtual bool openWindow(int width, int height) = 0;
+    // What the picture measures now. The window may be given another size at
+    // any time (a window manager, fullscreen); the answer follows it, as of
+    // the last look at the window system (the timer wait).
+    virtual PictureSize pictureSize() = 0;
     virtual void setBlend(BlendMode mode) = 0;
     virtual void setColor(int red, int green, int blue) = 0;
     // Clamped to 0..1; the drawing uses trunc(alpha * 255).

@@ -155,6 +155,11 @@ void SdlPlatform::playSound(SoundHandle handle) {
 
 bool SdlPlatform::openWindow(int width, int height) { return video_.open(width, height); }
 
+PictureSize SdlPlatform::pictureSize() {
+    const Canvas* canvas = video_.canvas();
+    return canvas != nullptr ? PictureSize{canvas->width(), canvas->height()} : PictureSize{};
+}
+
 void SdlPlatform::setBlend(BlendMode mode) {
     if (Canvas* canvas = video_.canvas()) {
         canvas->setBlend(mode);

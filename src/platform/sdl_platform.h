@@ -54,6 +54,7 @@ public:
     void playSound(SoundHandle sound) override;
 
     bool openWindow(int width, int height) override;
+    PictureSize pictureSize() override;
     // Until a window is open there is nothing to draw on: the drawing calls
     // and the drawing state are ignored, and a new window starts as white,
     // opaque and solid.
