@@ -51,6 +51,7 @@ struct AudioOutput::Channel {
     std::shared_ptr<const Track> track;  // shared with the caller, never changed
     bool loop = false;
     std::size_t position = 0;  // next sample to play; the audio thread's alone once playing
+    const std::atomic<bool>* muted = nullptr;
     SDL_AudioDeviceID device = 0;
 };
 
@@ -79,6 +80,7 @@ void AudioOutput::play(std::shared_ptr<const Track> track, bool loop) {
     Channel& channel = *channels_.back();
     channel.track = std::move(track);
     channel.loop = loop;
+    channel.muted = &muted_;
     const Track& playing = *channel.track;
 
     SDL_AudioSpec wanted{};
@@ -92,6 +94,7 @@ void AudioOutput::play(std::shared_ptr<const Track> track, bool loop) {
         auto& ch = *static_cast<Channel*>(userdata);
         copyFromTrack(*ch.track, ch.loop, ch.position, reinterpret_cast<std::int16_t*>(stream),
                       static_cast<std::size_t>(length) / sizeof(std::int16_t));
+        if (ch.muted->load(std::memory_order_relaxed)) std::memset(stream, 0, static_cast<std::size_t>(length));
     };
 
     // No allowed changes: the device takes the track's own rate and layout, and

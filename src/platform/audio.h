@@ -6,6 +6,7 @@
 // themselves on SDL's audio threads, also while the window is in the
 // background.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     // Without an audio driver, or when the channel cannot be opened, says so
     // in one line on stderr and plays nothing. Before start, does nothing.
     void play(std::shared_ptr<const Track> track, bool loop);
+    // Silences every channel, or lets them be heard again. A muted channel
+    // plays on in silence, so unmuting resumes the music where it has got to.
+    void setMuted(bool muted) { muted_.store(muted, std::memory_order_relaxed); }
+    bool muted() const { return muted_.load(std::memory_order_relaxed); }
+
     // Closes every channel and shuts the audio subsystem down; start may
     // bring it up again. The destructor does this too.
     void shutdown();
@@ -38,6 +44,7 @@ private:
     bool available_ = false;
     std::string unavailableReason_;  // SDL's reason when start failed
     std::vector<std::unique_ptr<Channel>> channels_;
+    std::atomic<bool> muted_ = false;  // read by the channels' audio threads
 };
 
 }  // namespace platform

@@ -9,9 +9,12 @@ namespace platform {
 
 namespace {
 
-// Room for the busiest frame the demo draws (every cell lit with a glyph,
-// plus the flashes, heads and caption), so a frame never allocates.
-constexpr std::size_t reservedCommands = 4096;
+// Room for the busiest frame the demo draws: a glyph in every cell (one tile
+// each), with the flashes, heads and caption well within another tile's
+// worth; so a frame never allocates. A command touches at most four tiles
+// and most touch one or two.
+constexpr std::size_t commandsPerTile = 2;
+constexpr std::size_t entriesPerCommand = 2;
 
 // Changed tiles closer than this in a row go to the screen as one box: a few
 // unchanged pixels cost less than one more request to the window system.
@@ -37,19 +40,25 @@ bool codeHasGlyph(unsigned code) { return code > 32 && code <= static_cast<unsig
 
 }  // namespace
 
-Canvas::Canvas(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      tilesAcross_((width_ + tileWidth - 1) / tileWidth),
-      tilesDown_((height_ + tileHeight - 1) / tileHeight) {
-    commands_.reserve(reservedCommands);
-    composed_.reserve(reservedCommands);
+Canvas::Canvas(int width, int height) { resize(width, height); }
+
+void Canvas::resize(int width, int height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    tilesAcross_ = (width_ + tileWidth - 1) / tileWidth;
+    tilesDown_ = (height_ + tileHeight - 1) / tileHeight;
     const auto tiles = static_cast<std::size_t>(tilesAcross_) * tilesDown_;
+    const std::size_t commands = std::max<std::size_t>(tiles, 1) * commandsPerTile;
+    commands_.reserve(commands);
+    composed_.clear();
+    composed_.reserve(commands);
     for (TileIndex* index : {&index_, &composedIndex_}) {
         index->start.assign(tiles + 1, 0);
-        index->entries.reserve(reservedCommands * 2);
+        index->entries.clear();
+        index->entries.reserve(commands * entriesPerCommand);
     }
     changed_.assign(tiles, 0);
+    repaintWhole_ = true;
 }
 
 void Canvas::updateDrawColor() {

@@ -31,6 +31,11 @@ class Canvas {
 public:
     Canvas(int width, int height);
 
+    // A picture of another size: what was composed is forgotten and the next
+    // compose repaints and reports everything. Drawing held for the next
+    // compose stays, and is clipped to the new size.
+    void resize(int width, int height);
+
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -89,10 +94,10 @@ private:
     void repaintTile(const PixelView& target, int tile) const;
     void collectChangedBoxes();
 
-    int width_;
-    int height_;
-    int tilesAcross_;
-    int tilesDown_;
+    int width_ = 0;
+    int height_ = 0;
+    int tilesAcross_ = 0;
+    int tilesDown_ = 0;
 
     BlendMode blend_ = BlendMode::solid;
     std::uint32_t rgb_ = 0xFFFFFF;

@@ -48,6 +48,33 @@ void fillBox(const PixelView& target, const PixelBox& box, std::uint32_t xrgb) {
     }
 }
 
+void scaleBox(const PixelView& from, const PixelBox& box, const PixelView& to, int scale) {
+    if (scale < 1) {
+        return;
+    }
+    // Only the source pixels that reach `to` at all.
+    const PixelBox reach{0, 0, (to.width + scale - 1) / scale, (to.height + scale - 1) / scale};
+    const PixelBox area = intersect(intersect(box, from.bounds()), reach);
+    if (area.empty()) {
+        return;
+    }
+    const int left = area.left * scale;
+    const int right = std::min(area.right * scale, to.width);
+    for (int y = area.top; y < area.bottom; ++y) {
+        const std::uint32_t* source = from.row(y);
+        const int top = y * scale;
+        std::uint32_t* first = to.row(top);
+        for (int x = area.left; x < area.right; ++x) {
+            const int start = x * scale;
+            std::fill(first + start, first + std::min(start + scale, right), source[x]);
+        }
+        // The other rows of the block are the first one again.
+        for (int copy = top + 1; copy < std::min(top + scale, to.height); ++copy) {
+            std::copy(first + left, first + right, to.row(copy) + left);
+        }
+    }
+}
+
 void blendBox(const PixelView& target, const PixelBox& clip, const PixelBox& box, std::uint32_t color) {
     const PixelBox area = intersect(intersect(box, clip), target.bounds());
     if (area.empty()) {

@@ -51,6 +51,11 @@ void fillBox(const PixelView& target, const PixelBox& box, std::uint32_t xrgb);
 // Blends `color` (0xAARRGGBB) over the part of `box` that lies inside `clip`.
 void blendBox(const PixelView& target, const PixelBox& clip, const PixelBox& box, std::uint32_t color);
 
+// Copies `box` of `from` into `to` with each pixel enlarged to a scale x scale
+// block: pixel (x, y) of `from` covers x*scale .. x*scale + scale - 1 across
+// and the same down in `to`. What would fall outside `to` is left out.
+void scaleBox(const PixelView& from, const PixelBox& box, const PixelView& to, int scale);
+
 // Blends `color` over the set pixels of the glyph of `code` (32..127) with its
 // top-left corner at (x, y), inside `clip`; its clear pixels stay as they are.
 void blendGlyph(const PixelView& target, const PixelBox& clip, int x, int y, int code, std::uint32_t color);

@@ -106,6 +106,11 @@ int SdlPlatform::waitTimer(TimerHandle handle) {
     return ticks;
 }
 
+void SdlPlatform::useDisplayOptions(const DisplayOptions& options) {
+    video_.useOptions(options);
+    audio_.setMuted(options.muted);
+}
+
 void SdlPlatform::seedRandom(std::uint32_t seed) { random_.seed(seed); }
 
 int SdlPlatform::randomInt(int lo, int hi) {
@@ -215,6 +220,8 @@ bool SdlPlatform::closeRequested() {
 void SdlPlatform::processPendingEvents() {
     SDL_PumpEvents();
     takeQueuedEvents();
+    // The frame about to be drawn is drawn for the window's size of now.
+    video_.followWindow();
 }
 
 void SdlPlatform::takeQueuedEvents() {
@@ -225,11 +232,21 @@ void SdlPlatform::takeQueuedEvents() {
     }
 }
 
+void SdlPlatform::handleCommandKey(const SDL_Keysym& key) {
+    const bool alt = (key.mod & KMOD_ALT) != 0;
+    if (key.sym == SDLK_F11 || (alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER))) {
+        video_.toggleFullscreen();
+    } else if (key.sym == SDLK_m && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+        audio_.setMuted(!audio_.muted());
+    }
+}
+
 void SdlPlatform::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
             if (event.key.repeat == 0) {  // a held key's auto-repeat is no new press
                 ++keyHits_[event.key.keysym.sym];
+                handleCommandKey(event.key.keysym);
             }
             break;
         case SDL_QUIT:
@@ -239,6 +256,10 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             // Only a request: the window stays open until the program ends.
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 closeRequested_ = true;
+            }
+            // A window manager, fullscreen or the user gave it another size.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                video_.windowResized();
             }
             // The window system has dropped what the window showed.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||

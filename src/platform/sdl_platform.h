@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/display_options.h"
 #include "platform/frame_timer.h"
 #include "platform/platform.h"
 #include "platform/track.h"
@@ -43,6 +44,13 @@ public:
     // it only shows it. Any other size is still opened the ordinary way.
     void expectWindow(int width, int height) { expectedWindow_ = WindowSize{width, height}; }
 
+    // Fullscreen, monitor, scale and muting as the user asked; before the
+    // window opens and the music starts.
+    void useDisplayOptions(const DisplayOptions& options);
+    // Whether the window system has a monitor of that number (as SDL numbers
+    // them); connects to it to ask.
+    bool displayExists(int display) { return video_.displayExists(display); }
+
     std::uint32_t millisecs() override;
     TimerHandle createTimer(float ticksPerSecond) override;
     int waitTimer(TimerHandle timer) override;
@@ -68,6 +76,8 @@ public:
 
     // Both count what the last waitTimer found in the window system, and
     // what was queued since (SDL_PushEvent); they do not look again.
+    // F11 and Alt+Enter toggle fullscreen, and M mutes and unmutes, whenever
+    // they are taken; they are counted like any other key.
     int keyHits(int keyCode) override;
     bool closeRequested() override;
 
@@ -85,6 +95,7 @@ private:
     void processPendingEvents();
     void takeQueuedEvents();
     void handleEvent(const SDL_Event& event);
+    void handleCommandKey(const SDL_Keysym& key);
 
     bool sdlStarted_ = false;
     std::optional<WindowSize> expectedWindow_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -35,7 +36,20 @@ bool giveBlackBackground(SDL_Window* window) {
     return false;
 }
 
+// Where a window of this size is centred: on the chosen monitor, or where
+// SDL centres windows.
+int centredOn(int display) {
+    return display >= 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)) : SDL_WINDOWPOS_CENTERED;
+}
+
+int roundedUpDivision(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
 }  // namespace
+
+int automaticScale(int screenHeight, bool fullscreen) {
+    constexpr int rowsPerStep = 1080;
+    return fullscreen ? std::max(1, screenHeight / rowsPerStep) : 1;
+}
 
 Video::~Video() { close(); }
 
@@ -73,8 +87,10 @@ bool Video::start() {
     return true;
 }
 
+bool Video::displayExists(int display) { return display >= 0 && start() && display < SDL_GetNumVideoDisplays(); }
+
 bool Video::prepare(int width, int height) {
-    if (window_ != nullptr && !shown_ && canvas_->width() == width && canvas_->height() == height) {
+    if (window_ != nullptr && !shown_ && openedWidth_ == width && openedHeight_ == height) {
         return true;
     }
     closeWindow();
@@ -90,11 +106,15 @@ bool Video::prepare(int width, int height) {
     // expect; not resizable, so the window manager gives it a title bar with
     // close and minimise boxes, at exactly the requested client size. Hidden
     // until its framebuffer is black, so it never shows anything else.
-    window_ = SDL_CreateWindow("coderain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_HIDDEN);
+    const int windowScale = options_.scale > 0 ? options_.scale : 1;
+    const Uint32 flags = SDL_WINDOW_HIDDEN | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const int position = centredOn(options_.display);
+    window_ = SDL_CreateWindow("coderain", position, position, width * windowScale, height * windowScale, flags);
     if (window_ == nullptr) {
         return fail(SDL_GetError());
     }
+    openedWidth_ = width;
+    openedHeight_ = height;
     setWindowIcon(window_);
     canvas_ = std::make_unique<Canvas>(width, height);
     if (!attachFramebuffer()) {
@@ -103,7 +123,10 @@ bool Video::prepare(int width, int height) {
     // Only now: a framebuffer that SDL emulates with OpenGL makes the window
     // again, as an OpenGL one.
     blackBackground_ = giveBlackBackground(window_);
-    canvas_->compose(framebufferView());  // all black: nothing has been drawn
+    // All black, as nothing has been drawn; the compose of nothing tells the
+    // canvas so.
+    SDL_FillRect(framebuffer_, nullptr, SDL_MapRGB(framebuffer_->format, 0, 0, 0));
+    canvas_->compose(pictureView());
     framebufferBlack_ = true;
     failure_.clear();
     return true;
@@ -120,31 +143,104 @@ bool Video::open(int width, int height) {
     }
     SDL_ShowWindow(window_);
     shown_ = true;
+    SDL_ShowCursor(isFullscreen() ? SDL_DISABLE : SDL_ENABLE);
     // On a black background the window already shows the black framebuffer,
     // and the first present sends only what it drew.
     presentWhole_ = !blackBackground_;
     return true;
 }
 
+bool Video::isFullscreen() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Video::toggleFullscreen() {
+    if (!shown_) {
+        return;
+    }
+    const bool fullscreen = !isFullscreen();
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "coderain: cannot %s fullscreen: %s\n", fullscreen ? "enter" : "leave", SDL_GetError());
+        return;
+    }
+    SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    if (!fullscreen) {
+        // Back to the window it opened as, centred on the monitor it is on,
+        // whatever size a window manager gave it before.
+        const int windowScale = options_.scale > 0 ? options_.scale : 1;
+        const int position = centredOn(std::max(0, SDL_GetWindowDisplayIndex(window_)));
+        SDL_SetWindowSize(window_, openedWidth_ * windowScale, openedHeight_ * windowScale);
+        SDL_SetWindowPosition(window_, position, position);
+    }
+    framebufferStale_ = true;
+}
+
 bool Video::attachFramebuffer() {
     framebuffer_ = SDL_GetWindowSurface(window_);
     if (framebuffer_ == nullptr) {
+        attached_ = Framebuffer{};
         return false;
     }
+    attached_ = Framebuffer{framebuffer_->pixels, framebuffer_->w, framebuffer_->h, framebuffer_->pitch,
+                            framebuffer_->format->format};
+    framebufferStale_ = false;
+    framebufferLostReported_ = false;
+
+    scale_ = options_.scale > 0 ? options_.scale : automaticScale(attached_.height, isFullscreen());
+    const int pictureWidth = roundedUpDivision(attached_.width, scale_);
+    const int pictureHeight = roundedUpDivision(attached_.height, scale_);
+    canvas_->resize(pictureWidth, pictureHeight);
+    // Kept where the framebuffer cannot take the canvas's pixels as they are.
     if (isXrgb(*framebuffer_)) {
-        picture_.clear();
+        screen_.clear();
     } else {
-        picture_.assign(static_cast<std::size_t>(canvas_->width()) * canvas_->height(), opaqueBlack);
+        screen_.assign(static_cast<std::size_t>(attached_.width) * attached_.height, opaqueBlack);
     }
-    canvas_->repaintWhole();
+    if (scale_ > 1) {
+        picture_.assign(static_cast<std::size_t>(pictureWidth) * pictureHeight, opaqueBlack);
+    } else {
+        picture_.clear();
+    }
     presentWhole_ = true;
     return true;
 }
 
-PixelView Video::framebufferView() {
+bool Video::framebufferIsCurrent() {
+    if (framebufferStale_ || framebuffer_ == nullptr) {
+        return false;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width != attached_.width || height != attached_.height) {
+        return false;
+    }
+    const SDL_Surface* current = SDL_GetWindowSurface(window_);
+    return current == framebuffer_ &&
+           Framebuffer{current->pixels, current->w, current->h, current->pitch, current->format->format} == attached_;
+}
+
+void Video::followWindow() {
+    if (!shown_ || framebufferIsCurrent()) {
+        return;
+    }
+    if (!attachFramebuffer() && !framebufferLostReported_) {
+        // Said once; every later frame tries again.
+        std::fprintf(stderr, "coderain: cannot draw: the window has no framebuffer: %s\n", SDL_GetError());
+        framebufferLostReported_ = true;
+    }
+}
+
+PixelView Video::screenView() {
+    if (screen_.empty()) {
+        return PixelView{static_cast<std::uint32_t*>(framebuffer_->pixels), attached_.width, attached_.height,
+                         attached_.pitch / 4};
+    }
+    return PixelView{screen_.data(), attached_.width, attached_.height, attached_.width};
+}
+
+PixelView Video::pictureView() {
     if (picture_.empty()) {
-        return PixelView{static_cast<std::uint32_t*>(framebuffer_->pixels), framebuffer_->w, framebuffer_->h,
-                         framebuffer_->pitch / 4};
+        return screenView();
     }
     return PixelView{picture_.data(), canvas_->width(), canvas_->height(), canvas_->width()};
 }
@@ -153,37 +249,44 @@ void Video::present() {
     if (!shown_) {
         return;
     }
-    // SDL makes a new framebuffer when the old one no longer fits the window.
-    if (SDL_Surface* current = SDL_GetWindowSurface(window_); current != framebuffer_ || current == nullptr) {
-        if (!attachFramebuffer()) {
-            return;
-        }
+    followWindow();
+    if (framebuffer_ == nullptr) {
+        return;
     }
     if (SDL_MUSTLOCK(framebuffer_) && SDL_LockSurface(framebuffer_) != 0) {
         return;
     }
-    const std::vector<PixelBox>& changed = canvas_->compose(framebufferView());
+    const std::vector<PixelBox>& changed = canvas_->compose(pictureView());
     framebufferBlack_ = framebufferBlack_ && changed.empty();
+    const PixelView screen = screenView();
     sent_.clear();
+    const auto send = [&](const PixelBox& pictureBox) {
+        if (scale_ > 1) {
+            scaleBox(pictureView(), pictureBox, screen, scale_);
+        }
+        const PixelBox box = intersect(PixelBox{pictureBox.left * scale_, pictureBox.top * scale_,
+                                                pictureBox.right * scale_, pictureBox.bottom * scale_},
+                                       screen.bounds());
+        if (box.empty()) {
+            return;
+        }
+        const SDL_Rect rect{box.left, box.top, box.right - box.left, box.bottom - box.top};
+        if (!screen_.empty()) {
+            // Only what is sent needs converting; the rest is there from before.
+            const std::uint32_t* from = screen.row(box.top) + box.left;
+            auto* to = static_cast<std::uint8_t*>(framebuffer_->pixels) + rect.y * framebuffer_->pitch +
+                       rect.x * framebuffer_->format->BytesPerPixel;
+            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888, from, static_cast<int>(screen.pitch) * 4,
+                              framebuffer_->format->format, to, framebuffer_->pitch);
+        }
+        sent_.push_back(rect);
+    };
     if (presentWhole_) {
-        sent_.push_back(SDL_Rect{0, 0, framebuffer_->w, framebuffer_->h});
+        send(PixelBox{0, 0, canvas_->width(), canvas_->height()});
         presentWhole_ = false;
     } else {
         for (const PixelBox& box : changed) {
-            sent_.push_back(SDL_Rect{box.left, box.top, box.right - box.left, box.bottom - box.top});
-        }
-    }
-    if (!picture_.empty()) {
-        // Only what is sent needs converting; the rest is there from before.
-        for (const SDL_Rect& rect : sent_) {
-            const SDL_Rect area{rect.x, rect.y, std::min(rect.w, canvas_->width() - rect.x),
-                                std::min(rect.h, canvas_->height() - rect.y)};
-            if (area.w <= 0 || area.h <= 0) continue;
-            const std::uint32_t* from = picture_.data() + area.y * canvas_->width() + area.x;
-            auto* to = static_cast<std::uint8_t*>(framebuffer_->pixels) + area.y * framebuffer_->pitch +
-                       area.x * framebuffer_->format->BytesPerPixel;
-            SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB888, from, canvas_->width() * 4,
-                              framebuffer_->format->format, to, framebuffer_->pitch);
+            send(box);
         }
     }
     if (SDL_MUSTLOCK(framebuffer_)) {
@@ -198,6 +301,9 @@ void Video::closeWindow() {
     shown_ = false;
     canvas_.reset();
     framebuffer_ = nullptr;
+    attached_ = Framebuffer{};
+    picture_.clear();
+    screen_.clear();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -207,6 +313,7 @@ void Video::closeWindow() {
 void Video::close() {
     closeWindow();
     if (videoStarted_) {
+        SDL_ShowCursor(SDL_ENABLE);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted_ = false;
     }
