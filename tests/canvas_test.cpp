@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int width = 800;
-constexpr int height = 600;
+constexpr int defaultWidth = 800;
+constexpr int defaultHeight = 600;
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -36,6 +36,11 @@ struct Rgb {
 // and truncated to a byte; each channel becomes round((s*a + d*(255-a)) / 255).
 class ReferencePicture {
 public:
+    void resize(int w, int h) {
+        width = w;
+        height = h;
+        clear();
+    }
     void clear() { pixels_.assign(width * height, Rgb{}); }
     void setColor(int r, int g, int b) { color_ = Rgb{r, g, b}; }
     void setAlpha(float alpha) {
@@ -70,6 +75,9 @@ public:
 
     const Rgb& at(int x, int y) const { return pixels_[y * width + x]; }
 
+    int width = defaultWidth;
+    int height = defaultHeight;
+
 private:
     void blend(int x, int y) {
         const int a = solid_ ? 255 : opacity_;
@@ -84,16 +92,32 @@ private:
     bool solid_ = true;
 };
 
+// A new size for the picture from a given frame on, as a window manager or
+// fullscreen gives the window.
+struct SizeChange {
+    int frame;
+    int width, height;
+};
+
 // The demo's platform for this test: a clock that moves 16 ms a frame (and
 // now and then not at all, so that the gate refuses the step), seeded random
 // numbers, and drawing that goes both to the canvas and to the reference.
+// The canvas composes into a picture, and a "screen" takes from that picture
+// only the areas compose reports, as the window system does from the
+// framebuffer; the screen must equal the reference after every frame. A size
+// change brings a new picture and a new screen, both holding junk, as a new
+// framebuffer and a newly exposed window may.
 class TwinDrawingPlatform final : public platform::Platform {
 public:
+    explicit TwinDrawingPlatform(std::vector<SizeChange> sizeChanges = {}) : sizeChanges_(std::move(sizeChanges)) {}
+
     std::uint32_t millisecs() override { return clock_; }
     platform::TimerHandle createTimer(float) override { return 1; }
     int waitTimer(platform::TimerHandle) override {
         ++frame_;
         clock_ += frame_ % 37 == 0 ? 0 : 16;  // a stalled frame: no time passed, no step
+        for (const SizeChange& change : sizeChanges_)
+            if (change.frame == frame_) resize(change.width, change.height);
         return 1;
     }
     void seedRandom(std::uint32_t) override { random_.seed(20261216); }
@@ -101,7 +125,7 @@ public:
     platform::SoundHandle loadSound(const char*, int) override { return 0; }
     void playSound(platform::SoundHandle) override {}
     bool openWindow(int, int) override { return true; }
-    platform::PictureSize pictureSize() override { return {width, height}; }
+    platform::PictureSize pictureSize() override { return {width_, height_}; }
     void setBlend(platform::BlendMode mode) override {
         canvas_.setBlend(mode);
         reference_.setSolid(mode == platform::BlendMode::solid);
@@ -123,7 +147,16 @@ public:
         reference_.text(text, x, y);
     }
     void present() override {
-        canvas_.compose(platform::PixelView{picture_.data(), width, height, width});
+        for (const platform::PixelBox& box : canvas_.compose(platform::PixelView{picture_.data(), width_, height_, width_})) {
+            ASSERT_FALSE(box.empty());
+            ASSERT_GE(box.left, 0);
+            ASSERT_GE(box.top, 0);
+            ASSERT_LE(box.right, width_);
+            ASSERT_LE(box.bottom, height_);
+            for (int y = box.top; y < box.bottom; ++y)
+                std::copy(picture_.begin() + y * width_ + box.left, picture_.begin() + y * width_ + box.right,
+                          screen_.begin() + y * width_ + box.left);
+        }
         ++presents_;
         compare();
     }
@@ -138,15 +171,25 @@ public:
     int framesDiffering() const { return framesDiffering_; }
 
 private:
+    void resize(int w, int h) {
+        width_ = w;
+        height_ = h;
+        canvas_.resize(w, h);
+        picture_.assign(static_cast<std::size_t>(w) * h, junk);
+        screen_.assign(static_cast<std::size_t>(w) * h, junk);
+        reference_.resize(w, h);
+    }
+
+    // Exact: the blend is exact, so any difference is a fault.
     void compare() {
         int differing = 0;
         std::ostringstream firstFew;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t p = picture_[y * width + x];
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                const std::uint32_t p = screen_[y * width_ + x];
                 const Rgb got{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
                 const Rgb& want = reference_.at(x, y);
-                if (std::abs(got.r - want.r) > 1 || std::abs(got.g - want.g) > 1 || std::abs(got.b - want.b) > 1) {
+                if (got.r != want.r || got.g != want.g || got.b != want.b) {
                     if (++differing <= 3) {
                         firstFew << " (" << x << "," << y << ") got " << got.r << "," << got.g << "," << got.b
                                  << " want " << want.r << "," << want.g << "," << want.b;
@@ -155,15 +198,21 @@ private:
             }
         }
         if (differing > 0 && ++framesDiffering_ <= 3) {
-            ADD_FAILURE() << "frame " << presents_ << ": " << differing << " pixels differ:" << firstFew.str();
+            ADD_FAILURE() << "frame " << presents_ << " at " << width_ << "x" << height_ << ": " << differing
+                          << " pixels differ:" << firstFew.str();
         }
     }
 
+    static constexpr std::uint32_t junk = 0xFF123456u;
+    std::vector<SizeChange> sizeChanges_;
     std::uint32_t clock_ = 1000;
     int frame_ = 0;
     std::mt19937 random_;
-    platform::Canvas canvas_{width, height};
-    std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(width * height, 0xFF123456u);
+    int width_ = defaultWidth;
+    int height_ = defaultHeight;
+    platform::Canvas canvas_{defaultWidth, defaultHeight};
+    std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(defaultWidth * defaultHeight, junk);
+    std::vector<std::uint32_t> screen_ = std::vector<std::uint32_t>(defaultWidth * defaultHeight, junk);
     ReferencePicture reference_;
     int presents_ = 0;
     int framesDiffering_ = 0;
@@ -187,3 +236,21 @@ TEST(CanvasAgainstTheBlendModel, EveryFrameOfASeededRunMatchesAFreshPaintingPixe
 }
 
 }  // namespace
+
+// Shrunk, grown, at sizes that cut the last cells, in the sweep and in the
+// rain: wherever the picture's size changes, the screen still ends up exactly
+// as a fresh painting through nothing but the areas compose reports.
+TEST(CanvasAgainstTheBlendModel, AScreenUpdatedOnlyWhereComposeSaysMatchesAFreshPaintingAcrossSizeChanges) {
+    TwinDrawingPlatform machine({{40, 400, 300},
+                                 {120, 1013, 707},
+                                 {300, 7, 9},
+                                 {320, 800, 600},
+                                 {700, 1280, 720},
+                                 {760, 333, 211},
+                                 {820, 800, 600}});
+    auto state = std::make_unique<demo::Demo>();
+    ASSERT_TRUE(demo::StartUp(*state, machine));
+    while (machine.presents() < 900) demo::RunFrame(*state, machine);
+    demo::TTrail::Clear();
+    EXPECT_EQ(machine.framesDiffering(), 0);
+}
