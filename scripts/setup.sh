@@ -10,7 +10,7 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libvorbis-dev
   libgtest-dev libbenchmark-dev
-  xvfb libx11-dev libxtst-dev libpng-dev
+  xvfb openbox libx11-dev libxtst-dev libpng-dev  # openbox: fullscreen in the window tests
   dpkg-dev file desktop-file-utils appstream groff-base  # the .deb and its checks
 )
 

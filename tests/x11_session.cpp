@@ -142,7 +142,8 @@ std::vector<std::string> environmentWith(
 
 ChildProcess::ChildProcess(const std::string& executable,
                            const std::vector<std::string>& environment,
-                           const std::string& workingDirectory) {
+                           const std::string& workingDirectory,
+                           const std::vector<std::string>& extraArguments) {
     char stderrTemplate[] = "/tmp/coderain-stderr-XXXXXX";
     const int stderrFile = mkstemp(stderrTemplate);
     if (stderrFile < 0) throw std::runtime_error("cannot create a file for the child's stderr");
@@ -151,6 +152,7 @@ ChildProcess::ChildProcess(const std::string& executable,
     // Everything execve needs is made before the fork, so that the child only
     // calls async-signal-safe functions.
     std::vector<std::string> arguments{executable};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<std::string> environmentCopy = environment;
     const auto argv = pointersTo(arguments);
     const auto envp = pointersTo(environmentCopy);
@@ -203,6 +205,11 @@ std::string ChildProcess::stderrText() const {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+X11Session::X11Session(const std::string& displayName) {
+    display_ = XOpenDisplay(displayName.c_str());
+    if (display_ != nullptr) previousErrorHandler_ = XSetErrorHandler(ignoreXError);
 }
 
 X11Session::X11Session() {

@@ -67,7 +67,7 @@ std::vector<std::string> environmentWith(
 class ChildProcess {
 public:
     ChildProcess(const std::string& executable, const std::vector<std::string>& environment,
-                 const std::string& workingDirectory);
+                 const std::string& workingDirectory, const std::vector<std::string>& arguments = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -89,6 +89,8 @@ private:
 class X11Session {
 public:
     X11Session();
+    // A connection to the named server, such as a test's own.
+    explicit X11Session(const std::string& displayName);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
