@@ -6,6 +6,7 @@
 #include "scoped_env.h"
 #include "temp_folder.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <ogg_writer.h>
@@ -136,17 +137,27 @@ INSTANTIATE_TEST_SUITE_P(DiskDriver, AudioPlaybackTest,
 TEST_F(AudioTest, WithoutAnAudioDriverPlayDoesNothing) {
     const auto track = makeTrack(1, 22050, 0.1);
 
+    // Before start there is nothing to play on, and nothing to say.
     AudioOutput neverStarted;
+    testing::internal::CaptureStderr();
     neverStarted.play(track, true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     AudioOutput output;
     EXPECT_FALSE(output.start());
     EXPECT_FALSE(output.start());  // asking again changes nothing
+    testing::internal::CaptureStderr();
     output.play(track, true);
     output.play(nullptr, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("coderain: no audio output: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line, for the one track played:\n" << said;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no audio subsystem, so no device, was left running";
     output.shutdown();
     output.shutdown();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 // A play stores its channel before it opens the device: when storing fails,

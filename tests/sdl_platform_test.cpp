@@ -2,16 +2,43 @@
 // the timer wait handling events, random ranges. No display is needed.
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ogg_writer.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/sdl_platform.h"
+#include "scoped_env.h"
+#include "temp_folder.h"
 #include "x11_session.h"
+
+// The order in which windows are destroyed and audio devices closed, seen
+// from outside: these stand in for SDL's own functions for everything linked
+// into this test program, write down each call while asked to, and hand it
+// on to SDL.
+namespace {
+std::vector<std::string>* teardownCalls = nullptr;
+}
+
+extern "C" void SDL_DestroyWindow(SDL_Window* window) {
+    if (teardownCalls != nullptr) teardownCalls->push_back("destroy window");
+    static const auto real = reinterpret_cast<void (*)(SDL_Window*)>(dlsym(RTLD_NEXT, "SDL_DestroyWindow"));
+    real(window);
+}
+
+extern "C" void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
+    if (teardownCalls != nullptr) teardownCalls->push_back("close audio device");
+    static const auto real = reinterpret_cast<void (*)(SDL_AudioDeviceID)>(dlsym(RTLD_NEXT, "SDL_CloseAudioDevice"));
+    real(device);
+}
 
 namespace {
 
@@ -116,7 +143,9 @@ TEST(SdlPlatformRandom, DrawsCoverTheWholeInclusiveRangeAndRepeatPerSeed) {
 }
 
 TEST(SdlPlatformWindow, DrawingWithoutAWindowIsHarmless) {
-    // Drawing before a window is open (or after it failed to open) is ignored.
+    // Drawing before a window is open (or after it failed to open) is
+    // ignored: it neither starts the video nor makes a window.
+    x11test::X11Session screen;
     SdlPlatform machine;
     machine.setBlend(platform::BlendMode::alpha);
     machine.setColor(64, 255, 32);
@@ -125,21 +154,46 @@ TEST(SdlPlatformWindow, DrawingWithoutAWindowIsHarmless) {
     machine.drawText("A", 0, 0);
     machine.present();
     machine.clear();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(machine.pictureSize(), (platform::PictureSize{0, 0})) << "no picture without a window";
+    if (screen.isOpen()) EXPECT_FALSE(screen.findWindowOf(getpid()));
     machine.shutdown();
     machine.shutdown();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
+// The picture is gone before the music stops: with a window open and a
+// track playing, shutting down destroys the window before it closes the
+// audio device, and leaves nothing of SDL running.
 TEST(SdlPlatformWindow, OpensAndShutsDownWindowFirst) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "no display";
     }
-    SdlPlatform machine;
-    ASSERT_TRUE(machine.openWindow(200, 150));
-    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    machine.drawText("coderain", 0, 0);
-    machine.present();
-    machine.shutdown();
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    const TempFolder folder;
+    std::vector<std::int16_t> tone(22050);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(8000 * std::sin(0.1 * static_cast<double>(i)));
+    ASSERT_EQ(oggwriter::writeOggVorbis((folder / "tone.ogg").string(), tone, 1, 22050, 0.4f), "");
+    const ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnv output("SDL_DISKAUDIOFILE", (folder / "output.raw").string());
+
+    std::vector<std::string> calls;
+    {
+        SdlPlatform machine;
+        const platform::SoundHandle sound = machine.loadSound((folder / "tone.ogg").c_str(), platform::soundLoop);
+        ASSERT_NE(sound, 0);
+        ASSERT_TRUE(machine.openWindow(200, 150));
+        EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        machine.playSound(sound);
+        machine.drawText("coderain", 0, 0);
+        machine.present();
+
+        teardownCalls = &calls;
+        machine.shutdown();
+        teardownCalls = nullptr;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"destroy window", "close audio device"}));
 }
 
 // A window whose size is known early is made while the track loads, but
