@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
 #include <future>
 #include <string>
 #include <system_error>
@@ -141,7 +142,13 @@ SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
     } else {
         video_.start();
     }
-    const bool decoded = decoding.valid() ? decoding.get() : decode();
+    bool decoded = false;
+    try {
+        decoded = decoding.valid() ? decoding.get() : decode();
+    } catch (const std::exception& failure) {
+        // The decode reports its own failures; this is what it could not catch.
+        reason = failure.what();
+    }
     if (!decoded) {
         std::fprintf(stderr, "coderain: no music: %s: %s\n", path, reason.c_str());
         return 0;

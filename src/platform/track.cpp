@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <exception>
 #include <new>
 #include <thread>
 
@@ -222,12 +223,20 @@ bool decodeInParts(const char* path, OggVorbis_File& opened, Format format, std:
     samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(format.channels));
     std::vector<char> succeeded(parts, 0);
     auto run = [&](unsigned part) {
-        OpenTrack own;
-        if (part > 0 && !openTrack(path, own).empty()) return;
-        const std::int64_t first = frames * part / parts;
-        const std::int64_t end = frames * (part + 1) / parts;
-        succeeded[part] = decodePart(part > 0 ? own.vorbis : opened, format, first, end - first, part + 1 == parts,
-                                     samples.data() + static_cast<std::size_t>(first) * format.channels);
+        // Whatever a part meets (an allocation that fails while it reports
+        // why its file will not open, say) fails that part alone: thrown out
+        // of its thread, it would end the process.
+        try {
+            OpenTrack own;
+            if (part > 0 && !openTrack(path, own).empty()) return;
+            const std::int64_t first = frames * part / parts;
+            const std::int64_t end = frames * (part + 1) / parts;
+            succeeded[part] = decodePart(part > 0 ? own.vorbis : opened, format, first, end - first,
+                                         part + 1 == parts,
+                                         samples.data() + static_cast<std::size_t>(first) * format.channels);
+        } catch (...) {
+            succeeded[part] = 0;
+        }
     };
     try {
         std::vector<std::jthread> threads;
@@ -307,6 +316,8 @@ bool decodeTrack(const char* path, Track& track, std::string& reason, const Deco
         if (decode(path, track, reason, options)) return true;
     } catch (const std::bad_alloc&) {
         reason = "out of memory";
+    } catch (const std::exception& failure) {
+        reason = failure.what();
     }
     track = Track{};
     return false;
