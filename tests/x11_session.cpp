@@ -255,6 +255,11 @@ void X11Session::pressKey(Window window, KeySym key) {
     XSync(display_, False);
 }
 
+void X11Session::resize(Window window, int width, int height) {
+    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+}
+
 void X11Session::requestClose(Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -108,6 +108,9 @@ public:
     // Gives the window the keyboard focus (no window manager does it here) and
     // presses and releases the key.
     void pressKey(Window window, KeySym key);
+    // Gives the window another size, as a tiling window manager or the user
+    // with `xdotool windowsize` does, whatever size hints it carries.
+    void resize(Window window, int width, int height);
     // The WM_DELETE_WINDOW message that a window manager sends for its close box.
     void requestClose(Window window);
     // Lays a window of one colour over the client area of `window`, as another
