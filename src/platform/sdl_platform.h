@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/display_options.h"
 #include "platform/frame_timer.h"
 #include "platform/platform.h"
 #include "platform/track.h"
@@ -42,6 +43,10 @@ public:
     // the window is then made, hidden, while the track decodes, and opening
     // it only shows it. Any other size is still opened the ordinary way.
     void expectWindow(int width, int height) { expectedWindow_ = WindowSize{width, height}; }
+
+    // What the command line asked of the window and the music; kept until
+    // they are made, so it must come before the first sound and the window.
+    void useDisplayOptions(const DisplayOptions& options) { displayOptions_ = options; }
 
     std::uint32_t millisecs() override;
     TimerHandle createTimer(float ticksPerSecond) override;
@@ -88,6 +93,7 @@ private:
 
     bool sdlStarted_ = false;
     std::optional<WindowSize> expectedWindow_;
+    DisplayOptions displayOptions_;
     Video video_;
     AudioOutput audio_;
     std::vector<FrameTimer> timers_;  // handle = index + 1
