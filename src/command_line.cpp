@@ -67,8 +67,9 @@ ParsedCommandLine parse(int argc, char* const argv[]) {
     ParsedCommandLine parsed;
     Options& options = parsed.options;
     // getopt keeps its place in globals: 0 makes glibc's start afresh, so
-    // every call reads its own argv from the beginning. Its own messages are
-    // off; ours name the option and point to --help.
+    // every call reads its own argv from the beginning, even after one that
+    // stopped inside an argument. Its own messages are off (here, and by the
+    // ':' above); ours name the option and point to --help.
     optind = 0;
     opterr = 0;
     while (true) {
