@@ -96,7 +96,10 @@ ParsedCommandLine parse(int argc, char* const argv[]) {
             }
             case scaleId: {
                 const auto scale = wholeNumberIn(optarg, lowestScale, highestScale);
-                if (!scale) return badValue(name, "a whole number from 1 to 8", optarg);
+                if (!scale) {
+                    const std::string range = std::to_string(lowestScale) + " to " + std::to_string(highestScale);
+                    return badValue(name, "a whole number from " + range, optarg);
+                }
                 options.scale = *scale;
                 break;
             }
