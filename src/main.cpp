@@ -1,16 +1,70 @@
 // coderain: a rain of falling character columns, green on black, to music.
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
+#include "command_line.h"
 #include "demo/demo.h"
 #include "platform/sdl_platform.h"
 
-int main() {
-    // The music is looked up beside the program, wherever it is started from.
-    platform::enterProgramFolder();
-    platform::SdlPlatform machine;
-    machine.expectWindow(demo::screenWidth, demo::screenHeight);
+namespace {
+
+// A track named relative to where the user stands, fixed before the program
+// moves to its own folder.
+std::string pathFromHere(const std::string& path) {
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return failure ? path : absolute.string();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Before anything else: a command line that cannot be understood must not
+    // so much as start SDL.
+    const command_line::ParsedCommandLine command = command_line::parse(argc, argv);
+    switch (command.outcome) {
+        case command_line::Outcome::showHelp:
+            std::fputs(command_line::helpText().c_str(), stdout);
+            return 0;
+        case command_line::Outcome::showVersion:
+            std::fputs(command_line::versionText().c_str(), stdout);
+            return 0;
+        case command_line::Outcome::usageError:
+            std::fprintf(stderr, "%s\n", command.usageErrorLine.c_str());
+            return command_line::usageErrorStatus;
+        case command_line::Outcome::run:
+            break;
+    }
+    const command_line::Options& options = command.options;
     const auto state = std::make_unique<demo::Demo>();
+    if (!options.track.empty()) state->musicFile = pathFromHere(options.track);
+
+    // The built-in music is looked up beside the program, wherever it is
+    // started from; when that folder cannot be entered, the reason is the
+    // one worth telling, not the missing music that follows from it.
+    if (!platform::enterProgramFolder() && options.track.empty())
+        std::fprintf(stderr, "coderain: cannot enter the program's own folder, where its music is\n");
+    platform::SdlPlatform machine;
+    // A monitor that is not there was asked for on the command line; without
+    // a window system at all, opening the window says so instead. Asked only
+    // then: it starts the video ahead of the music's decoding.
+    if (options.display >= 0) {
+        const int displays = machine.displayCount();
+        if (displays >= 0 && options.display >= displays) {
+            std::fprintf(stderr, "coderain: option '--display' names monitor %d, but there %s only %d (see 'coderain --help')\n",
+                         options.display, displays == 1 ? "is" : "are", displays);
+            return command_line::usageErrorStatus;
+        }
+    }
+    machine.useDisplayOptions({.fullscreen = options.fullscreen,
+                               .display = options.display,
+                               .scale = options.scale,
+                               .muted = options.muted});
+    machine.expectWindow(demo::screenWidth, demo::screenHeight);
     const int status = demo::RunDemo(*state, machine);
     machine.shutdown();  // the window closes first, then the music stops
     return status;

@@ -48,6 +48,15 @@ TEST(StartUpTest, BringsTheDemoUpInOrderWithTheMusicLoadedBeforeTheWindowOpens) 
     EXPECT_FALSE(state->quitRequested);
 }
 
+TEST(StartUpTest, LoadsTheTrackItIsGivenInsteadOfTheBuiltInOne) {
+    RecordingPlatform fake;
+    auto state = std::make_unique<demo::Demo>();
+    state->musicFile = "/home/someone/rain.ogg";
+    ASSERT_TRUE(demo::StartUp(*state, fake));
+    EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "loadSound /home/someone/rain.ogg 1"), 1);
+    EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "loadSound media/Glowcascade.ogg 1"), 0);
+}
+
 // A flash held outside the list across a restart must not keep a link into
 // the emptied list: removing it later would unlink a freed entry.
 TEST(StartUpTest, EmptiesTheFlashListSoThatAFlashHeldElsewhereIsUnlinked) {

@@ -143,29 +143,37 @@ std::vector<std::string> environmentWith(
 ChildProcess::ChildProcess(const std::string& executable,
                            const std::vector<std::string>& environment,
                            const std::string& workingDirectory,
-                           const std::vector<std::string>& extraArguments) {
+                           const std::vector<std::string>& arguments) {
+    char stdoutTemplate[] = "/tmp/coderain-stdout-XXXXXX";
+    const int stdoutFile = mkstemp(stdoutTemplate);
+    if (stdoutFile < 0) throw std::runtime_error("cannot create a file for the child's stdout");
+    stdoutPath_ = stdoutTemplate;
     char stderrTemplate[] = "/tmp/coderain-stderr-XXXXXX";
     const int stderrFile = mkstemp(stderrTemplate);
-    if (stderrFile < 0) throw std::runtime_error("cannot create a file for the child's stderr");
+    if (stderrFile < 0) {
+        close(stdoutFile);
+        throw std::runtime_error("cannot create a file for the child's stderr");
+    }
     stderrPath_ = stderrTemplate;
 
     // Everything execve needs is made before the fork, so that the child only
     // calls async-signal-safe functions.
-    std::vector<std::string> arguments{executable};
-    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<std::string> commandLine{executable};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environmentCopy = environment;
-    const auto argv = pointersTo(arguments);
+    const auto argv = pointersTo(commandLine);
     const auto envp = pointersTo(environmentCopy);
 
     pid_ = fork();
     if (pid_ < 0) {
+        close(stdoutFile);
         close(stderrFile);
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
+        dup2(stdoutFile, STDOUT_FILENO);
         dup2(stderrFile, STDERR_FILENO);
         // Our X connection and other descriptors must not leak into the program.
         close_range(3, ~0U, 0);
@@ -173,6 +181,7 @@ ChildProcess::ChildProcess(const std::string& executable,
         execve(executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    close(stdoutFile);
     close(stderrFile);
 }
 
@@ -181,6 +190,7 @@ ChildProcess::~ChildProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (!stdoutPath_.empty()) unlink(stdoutPath_.c_str());
     if (!stderrPath_.empty()) unlink(stderrPath_.c_str());
 }
 
@@ -200,12 +210,20 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) 
     return exitStatus_;
 }
 
-std::string ChildProcess::stderrText() const {
-    std::ifstream file(stderrPath_);
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
+
+}  // namespace
+
+std::string ChildProcess::stdoutText() const { return fileText(stdoutPath_); }
+
+std::string ChildProcess::stderrText() const { return fileText(stderrPath_); }
 
 X11Session::X11Session(const std::string& displayName) {
     display_ = XOpenDisplay(displayName.c_str());

@@ -61,9 +61,9 @@ std::vector<std::string> environmentWith(
     const std::vector<std::pair<std::string, std::string>>& set,
     const std::vector<std::string>& unset = {});
 
-// A program started in its own working directory with its stderr captured.
-// It is killed when this goes out of scope, so a failed test never leaves it
-// running.
+// A program started in its own working directory, with the arguments given
+// after its name, and its stdout and stderr captured. It is killed when this
+// goes out of scope, so a failed test never leaves it running.
 class ChildProcess {
 public:
     ChildProcess(const std::string& executable, const std::vector<std::string>& environment,
@@ -76,12 +76,14 @@ public:
     // The exit status, 128 + signal number when a signal ended it, or nothing
     // when it is still running after `timeout`.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
-    // Everything written to stderr so far.
+    // Everything written to stdout and to stderr so far.
+    std::string stdoutText() const;
     std::string stderrText() const;
 
 private:
     pid_t pid_ = -1;
     std::optional<int> exitStatus_;
+    std::string stdoutPath_;
     std::string stderrPath_;
 };
 

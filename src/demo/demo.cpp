@@ -30,7 +30,7 @@ bool StartUp(Demo& demo, platform::Platform& platform) {
     demo.frameTimer = platform.createTimer(frameRate);
     InitRainField(demo.rain);
     demo.quitRequested = false;
-    demo.music = platform.loadSound(musicPath, platform::soundLoop);
+    demo.music = platform.loadSound(demo.musicFile.c_str(), platform::soundLoop);
     demo.lastStepTime = ReadClock(platform);
     if (!platform.openWindow(screenWidth, screenHeight)) return false;
     platform.setBlend(platform::BlendMode::alpha);

@@ -3,6 +3,7 @@
 // The demo's process: start-up, one frame per timer tick, and the way out.
 
 #include <cstdint>
+#include <string>
 
 #include "demo/rain_field.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@ inline constexpr char musicPath[] = "media/Glowcascade.ogg";
 struct Demo {
     platform::TimerHandle frameTimer = 0;
     platform::SoundHandle music = 0;
+    std::string musicFile = musicPath;  // the track to play; another one when the user names it
     bool quitRequested = false;
     std::int32_t lastStepTime = 0;  // clock reading taken just after the last rain step
     RainField rain;

@@ -47,9 +47,9 @@ public:
     // Fullscreen, monitor, scale and muting as the user asked; before the
     // window opens and the music starts.
     void useDisplayOptions(const DisplayOptions& options);
-    // Whether the window system has a monitor of that number (as SDL numbers
-    // them); connects to it to ask.
-    bool displayExists(int display) { return video_.displayExists(display); }
+    // How many monitors the window system has, as SDL numbers them; -1
+    // without a window system. Connects to it to ask.
+    int displayCount() { return video_.displayCount(); }
 
     std::uint32_t millisecs() override;
     TimerHandle createTimer(float ticksPerSecond) override;

@@ -87,7 +87,7 @@ bool Video::start() {
     return true;
 }
 
-bool Video::displayExists(int display) { return display >= 0 && start() && display < SDL_GetNumVideoDisplays(); }
+int Video::displayCount() { return start() ? SDL_GetNumVideoDisplays() : -1; }
 
 bool Video::prepare(int width, int height) {
     if (window_ != nullptr && !shown_ && openedWidth_ == width && openedHeight_ == height) {

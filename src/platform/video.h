@@ -48,9 +48,9 @@ public:
 
     // Fullscreen, monitor and scale for the windows made from now on.
     void useOptions(const DisplayOptions& options) { options_ = options; }
-    // Whether the window system has a monitor of that number; starts the
-    // video to ask.
-    bool displayExists(int display);
+    // How many monitors the window system has, as SDL numbers them; -1 when
+    // there is no window system to ask. Starts the video to ask.
+    int displayCount();
 
     // Makes the window that open(width, height) will show, hidden and black,
     // so that it can be made while something else is under way; open then
