@@ -24,6 +24,7 @@ struct CoverCase {
     const char* name;
     platform::PictureSize picture;
     GridSize grid;
+    friend void PrintTo(const CoverCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GridCoveringTest : public ::testing::TestWithParam<CoverCase> {};
@@ -94,6 +95,7 @@ struct SweepCase {
     const char* name;
     platform::PictureSize picture;
     GridSize grid;
+    friend void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OtherGridSweepTest : public ::testing::TestWithParam<SweepCase> {

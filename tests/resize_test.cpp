@@ -102,6 +102,7 @@ struct ResizeCase {
     const char* name;
     platform::PictureSize picture;
     GridSize grid;
+    friend void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const auto resizeCases = ::testing::Values(ResizeCase{"Grows", {1000, 750}, {100, 50}},
@@ -329,6 +330,7 @@ struct SweepResizeCase {
     int stepsBefore;
     platform::PictureSize picture;
     GridSize grid;
+    friend void PrintTo(const SweepResizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SweepResizeTest : public FrameResizeTest, public ::testing::WithParamInterface<SweepResizeCase> {};
