@@ -1,7 +1,8 @@
 // What a frame costs on the CPU: the demo's own logic (the step, the fade and
 // the 3,200 glyph and 80 head draw calls) against a platform that does
-// nothing, and the same frames drawn on the real canvas and composed into a
-// picture in memory, in the sweep, in the 100 frames after it and in the rain.
+// nothing, also on the 192x72 grid of a 1920x1080 picture, and the same
+// frames drawn on the real canvas and composed into a picture in memory, in
+// the sweep, in the 100 frames after it and in the rain.
 // Run: build/bench/frame_bench
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,8 @@ namespace {
 
 class NullPlatform final : public platform::Platform {
 public:
+    explicit NullPlatform(platform::PictureSize picture = {800, 600}) : picture_(picture) {}
+
     std::uint32_t millisecs() override { return clock_ += 8; }
     platform::TimerHandle createTimer(float) override { return 1; }
     int waitTimer(platform::TimerHandle) override { return 1; }
@@ -30,7 +33,7 @@ public:
     platform::SoundHandle loadSound(const char*, int) override { return 0; }
     void playSound(platform::SoundHandle) override {}
     bool openWindow(int, int) override { return true; }
-    platform::PictureSize pictureSize() override { return {800, 600}; }
+    platform::PictureSize pictureSize() override { return picture_; }
     void setBlend(platform::BlendMode) override {}
     void setColor(int, int, int) override {}
     void setAlpha(float alpha) override { benchmark::DoNotOptimize(alpha); }
@@ -42,13 +45,14 @@ public:
     bool closeRequested() override { return false; }
 
 private:
+    platform::PictureSize picture_;
     std::uint32_t clock_ = 1;
     std::uint32_t state_ = 1;
 };
 
-void BM_SteadyRainFrame(benchmark::State& state) {
-    constexpr int warmUpFrames = 2000;  // long past the sweep
-    NullPlatform machine;
+void SteadyRainFrames(benchmark::State& state, platform::PictureSize picture) {
+    constexpr int warmUpFrames = 2000;  // long past the sweep, on any grid up to 1920x1080's
+    NullPlatform machine(picture);
     auto demo = std::make_unique<demo::Demo>();
     demo::StartUp(*demo, machine);
     for (int frame = 0; frame < warmUpFrames; ++frame) demo::RunFrame(*demo, machine);
@@ -56,7 +60,12 @@ void BM_SteadyRainFrame(benchmark::State& state) {
     demo::trailList.clear();
 }
 
+void BM_SteadyRainFrame(benchmark::State& state) { SteadyRainFrames(state, {800, 600}); }
 BENCHMARK(BM_SteadyRainFrame);
+
+// The grid of a full-HD screen, 192x72 cells: 4.3 times the default's.
+void BM_SteadyRainFrameFullHd(benchmark::State& state) { SteadyRainFrames(state, {1920, 1080}); }
+BENCHMARK(BM_SteadyRainFrameFullHd);
 
 // The same steady-rain frames, drawn on the real canvas and composed into an
 // 800x600 picture in memory: what the program spends on a frame besides

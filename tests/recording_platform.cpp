@@ -15,6 +15,10 @@ platform::TimerHandle RecordingPlatform::createTimer(float ticksPerSecond) {
 int RecordingPlatform::waitTimer(platform::TimerHandle) {
     if (keepRecords) log.push_back("waitTimer");
     clock += clockPerWait;
+    if (pictureAfterWait) {
+        picture = *pictureAfterWait;
+        pictureAfterWait.reset();
+    }
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     // What pictureSize() answers. A question without an effect, so it is not
     // logged: the log stays the frame's skeleton of effects.
     platform::PictureSize picture{800, 600};
+    // A size the window is given during the next wait, the way a window
+    // manager's resize arrives: it becomes `picture` there, once.
+    std::optional<platform::PictureSize> pictureAfterWait;
     // Answers randomInt; the default answers the low end of the range.
     std::function<int(int lo, int hi)> random = [](int lo, int) { return lo; };
     bool logDrawing = true;  // turn off for long runs that only count draws

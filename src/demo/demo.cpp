@@ -40,6 +40,10 @@ bool StartUp(Demo& demo, platform::Platform& platform) {
 
 void RunFrame(Demo& demo, platform::Platform& platform) {
     platform.waitTimer(demo.frameTimer);
+    // The wait is where the window system reports a new size, so the grid
+    // follows it before this frame steps or draws anything.
+    const GridSize grid = GridCovering(platform.pictureSize(), demo.rain.grid());
+    if (grid != demo.rain.grid()) ResizeRainField(demo.rain, grid, platform);
     const std::int32_t now = ReadClock(platform);
 
     // A frame that sets the flag still runs to its end.

@@ -27,7 +27,8 @@ struct Demo {
 // False when the window cannot be opened.
 bool StartUp(Demo& demo, platform::Platform& platform);
 
-// One tick's work: wait, exit tests, the gated rain step, fade, drawing, present.
+// One tick's work: wait, the grid fitted to the picture, exit tests, the gated
+// rain step, fade, drawing, present.
 void RunFrame(Demo& demo, platform::Platform& platform);
 
 // Start-up, then frames until Escape or a close request. Returns the exit status.

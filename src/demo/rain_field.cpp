@@ -29,25 +29,41 @@ bool LandsOnRowBoundary(float y) {
 }  // namespace
 
 void InitRainField(RainField& field) {
-    for (int c = 0; c < columnCount; ++c) {
-        field.heads[c][0] = sweepStartY;
-        field.heads[c][1] = 1.0f;
-        for (int r = 0; r < rowCount; ++r) {
-            field.glyphs[c][r] = 0;
-            field.alphas[c][r] = 0.0f;
-        }
-    }
+    // The window opens at 800x600; the first frame fits the grid to whatever
+    // picture it actually got.
+    constexpr GridSize grid{columnCount, rowCount};
+    field.heads.assign(static_cast<std::size_t>(grid.columns), {sweepStartY, 1.0f});
+    field.glyphs.resize(grid.columns, grid.rows);
+    field.glyphs.fill(0);
+    field.alphas.resize(grid.columns, grid.rows);
+    field.alphas.fill(0.0f);
     field.startupPhase = true;
 }
 
+void ResizeRainField(RainField& field, GridSize grid, platform::Platform& platform) {
+    const int oldColumns = field.columns();
+    field.glyphs.resize(grid.columns, grid.rows);
+    field.alphas.resize(grid.columns, grid.rows);
+    RemoveTrailsOutside(grid.columns, grid.rows);
+
+    // All heads of the sweep move as one band, so column 0 speaks for it.
+    const std::array<float, 2> band = field.heads.empty() ? std::array<float, 2>{sweepStartY, 1.0f} : field.heads[0];
+    field.heads.resize(static_cast<std::size_t>(grid.columns), band);
+    if (!field.startupPhase)
+        for (int c = oldColumns; c < grid.columns; ++c) ResetColumn(field, c, platform);
+}
+
 void StepRain(RainField& field, platform::Platform& platform) {
-    for (int c = 0; c < columnCount; ++c) {
+    const int columns = field.columns();
+    const int rows = field.rows();
+    const float bottom = static_cast<float>(rows * cellHeight);
+    for (int c = 0; c < columns; ++c) {
         field.heads[c][0] = field.heads[c][0] + field.heads[c][1];
         const float y = field.heads[c][0];
 
         if (LandsOnRowBoundary(y)) {
             const int row = static_cast<int>(y / static_cast<float>(cellHeight));
-            if (row >= 0 && row < rowCount) {
+            if (row >= 0 && row < rows) {
                 field.glyphs[c][row] = platform.randomInt(32, 255);
                 field.alphas[c][row] = 1.0f;
                 TTrail::Create(c, row);
@@ -55,24 +71,27 @@ void StepRain(RainField& field, platform::Platform& platform) {
         }
 
         if (field.startupPhase) {
-            if (y > static_cast<float>(screenHeight)) {
+            // The band runs to the grid's bottom edge: 600 with 40 rows.
+            if (y > bottom) {
                 // All heads leave together; the last column to go ends the sweep.
-                if (c == columnCount - 1) field.startupPhase = false;
+                if (c == columns - 1) field.startupPhase = false;
                 ResetColumn(field, c, platform);
             }
         } else {
             // The threshold is drawn for every column in every step, reset or not,
-            // so a head lingers 30 to 75 pixels below the window before it returns.
+            // so a head lingers 30 to 75 pixels below the grid before it returns.
             const int rowsBelow = platform.randomInt(2, 5);
-            if (y > static_cast<float>(screenHeight + cellHeight * rowsBelow)) ResetColumn(field, c, platform);
+            if (y > bottom + static_cast<float>(cellHeight * rowsBelow)) ResetColumn(field, c, platform);
         }
     }
 }
 
 void FadeRain(RainField& field) {
     if (field.startupPhase) return;
-    for (int r = 0; r < rowCount; ++r)
-        for (int c = 0; c < columnCount; ++c)
+    const int columns = field.columns();
+    const int rows = field.rows();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
             // A faded cell ends just below zero and stays there until relit.
             if (field.alphas[c][r] > 0.0f) field.alphas[c][r] = field.alphas[c][r] - fadePerFrame;
 }
@@ -80,7 +99,8 @@ void FadeRain(RainField& field) {
 void DrawHeads(const RainField& field, platform::Platform& platform) {
     platform.setColor(255, 255, 255);
     platform.setAlpha(1.0f);
-    for (int c = 0; c < columnCount; ++c)
+    const int columns = field.columns();
+    for (int c = 0; c < columns; ++c)
         platform.drawRect(static_cast<float>(c * cellWidth), field.heads[c][0], static_cast<float>(cellWidth),
                           static_cast<float>(cellHeight));
 }
@@ -89,8 +109,10 @@ void DrawGlyphs(const RainField& field, platform::Platform& platform) {
     platform.setColor(64, 255, 32);
     // Every cell, every frame: unlit and faded cells cost the drawing layer
     // next to nothing, since their opacity clamps to zero.
-    for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < columnCount; ++c) {
+    const int columns = field.columns();
+    const int rows = field.rows();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
             const char code = static_cast<char>(static_cast<unsigned char>(field.glyphs[c][r]));
             platform.setAlpha(field.alphas[c][r]);
             platform.drawText(std::string_view(&code, 1), static_cast<float>(c * cellWidth),

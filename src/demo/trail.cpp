@@ -59,4 +59,11 @@ void TTrail::Clear() {
     }
 }
 
+void RemoveTrailsOutside(int columns, int rows) {
+    for (auto entry = trailList.begin(); entry != trailList.end();) {
+        const std::shared_ptr<TTrail> trail = *entry++;
+        if (trail->_x >= columns || trail->_y >= rows) trail->Remove();
+    }
+}
+
 }  // namespace demo

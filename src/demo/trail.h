@@ -47,4 +47,8 @@ private:
     TTrail() = default;
 };
 
+// Removes the flashes on cells beyond a grid of columns x rows, the grid
+// having shrunk under them; the rest keep their order and their fade.
+void RemoveTrailsOutside(int columns, int rows);
+
 }  // namespace demo
