@@ -21,6 +21,7 @@ struct RainField {
     // [c][0]: the head's top edge in pixels (y grows downwards); [c][1]: its
     // speed in pixels per step.
     std::vector<std::array<float, 2>> heads;
+    // [c][r]: the character code of the cell in column c, row r, and its opacity.
     CellGrid<int> glyphs;
     CellGrid<float> alphas;
     // True during the start-up sweep, in which every head falls one pixel per
