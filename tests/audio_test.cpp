@@ -134,6 +134,52 @@ INSTANTIATE_TEST_SUITE_P(DiskDriver, AudioPlaybackTest,
                                            Playback{"OnceStereo48000", 2, 48000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Muting silences what is sent to the speakers while the music goes on in
+// time, and unmuting lets it be heard again. The disk driver writes a buffer
+// every 10 ms, so each stretch below is waited for in whole buffers.
+TEST_F(AudioTest, MutingSilencesTheOutputUntilUnmuted) {
+    const auto track = makeTrack(1, 22050, 0.5);
+    const fs::path file = dir / "output.raw";
+    const DiskDriver disk(file);
+    const auto samplesWritten = [&] {
+        std::error_code error;
+        const auto bytes = fs::file_size(file, error);
+        return error ? std::size_t{0} : static_cast<std::size_t>(bytes / sizeof(std::int16_t));
+    };
+    const auto waitForMore = [&](std::size_t more) {
+        const std::size_t target = samplesWritten() + more;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (samplesWritten() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return samplesWritten();
+    };
+    constexpr std::size_t stretch = 8 * 1024;  // samples: several of the driver's buffers
+
+    AudioOutput output;
+    ASSERT_TRUE(output.start());
+    output.setMuted(true);
+    EXPECT_TRUE(output.muted());
+    output.play(track, true);
+    const std::size_t mutedEnd = waitForMore(stretch);
+    output.setMuted(false);
+    EXPECT_FALSE(output.muted());
+    const std::size_t heardFrom = waitForMore(stretch / 2);  // buffers filled while muted drain first
+    const std::size_t heardEnd = waitForMore(stretch);
+    output.shutdown();
+
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::int16_t> written(samplesWritten());
+    in.read(reinterpret_cast<char*>(written.data()), static_cast<std::streamsize>(written.size() * sizeof(std::int16_t)));
+    ASSERT_GE(written.size(), heardEnd);
+    const auto loudest = [&](std::size_t from, std::size_t to) {
+        int peak = 0;
+        for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(written[i])));
+        return peak;
+    };
+    EXPECT_EQ(loudest(0, mutedEnd), 0) << "sound while muted";
+    EXPECT_GT(loudest(heardFrom, heardEnd), 5000) << "silence after unmuting";
+}
+
 TEST_F(AudioTest, WithoutAnAudioDriverPlayDoesNothing) {
     const auto track = makeTrack(1, 22050, 0.1);
 

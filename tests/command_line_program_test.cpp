@@ -166,3 +166,24 @@ TEST(ProgramCommandLine, NamesATrackThatIsNotOggVorbisAndGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A monitor can only be found missing on a real display: the X server the
+// tests run on has one, monitor 0, and nothing of the program is shown for
+// one that is not there.
+TEST(ProgramCommandLine, AMonitorThatIsNotThereIsAUsageErrorWithOneLineAndNoWindow) {
+    x11test::X11Session screen;
+    if (!screen.isOpen()) GTEST_SKIP() << "no display";
+    x11test::ChildProcess program(CODERAIN_EXE, x11test::environmentWith({{"SDL_AUDIODRIVER", "dummy"}}), "/",
+                                  {"--display", "7"});
+    const auto status = program.waitForExit(exitTimeout);
+    EXPECT_EQ(status, 2);
+    const std::string errors = program.stderrText();
+    EXPECT_EQ(lineCount(errors), 1) << errors;
+    EXPECT_TRUE(contains(errors, "'--display'")) << errors;
+    EXPECT_TRUE(contains(errors, "monitor 7")) << errors;
+    EXPECT_FALSE(screen.findWindowOf(program.pid()));
+}
+
+}  // namespace
