@@ -166,8 +166,6 @@ TEST_P(WindowSizeTest, FullscreenFillsTheScreenAtItsScaleWithoutThePointerAndRet
     platform::Video video;
     ASSERT_TRUE(video.open(320, 200));
     ASSERT_TRUE(settlesAt(video, 320, 200));
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(video.window(), &x, &y);
 
     video.toggleFullscreen();
     ASSERT_TRUE(settlesAt(video, 3840, 2160));
@@ -183,10 +181,17 @@ TEST_P(WindowSizeTest, FullscreenFillsTheScreenAtItsScaleWithoutThePointerAndRet
     EXPECT_FALSE(video.isFullscreen());
     EXPECT_EQ(video.scale(), 1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-    int backX = 0, backY = 0;
-    SDL_GetWindowPosition(video.window(), &backX, &backY);
-    EXPECT_EQ(backX, x);
-    EXPECT_EQ(backY, y);
+    // Centred again: the client area in the middle of the screen, once the
+    // window manager has placed it.
+    const auto centred = [&] {
+        int x = 0, y = 0;
+        SDL_PumpEvents();
+        SDL_GetWindowPosition(video.window(), &x, &y);
+        return x == (3840 - 320) / 2 && y == (2160 - 200) / 2;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!centred() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(centred());
     EXPECT_TRUE(showsFramedPicture(video, screen));
     video.close();
 }
