@@ -6,8 +6,8 @@
 #include "platform/sdl_platform.h"
 
 int main() {
-    // The music is looked up beside the program, wherever it is started from.
-    platform::enterProgramFolder();
+    // The music is looked up where a build or an install puts it, from any folder.
+    platform::enterDataFolder(demo::musicPath);
     platform::SdlPlatform machine;
     machine.expectWindow(demo::screenWidth, demo::screenHeight);
     const auto state = std::make_unique<demo::Demo>();
