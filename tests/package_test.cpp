@@ -115,6 +115,22 @@ TEST(Package, IsNamedAndDescribedForDpkgAndDependsOnSdl2AndVorbisfile) {
     EXPECT_TRUE(contains(depends, "libvorbisfile3 (>=")) << depends;
 }
 
+// The changelog, the AppStream release list and the man page name the
+// version that the package is.
+TEST(Package, DocumentsTheVersionItIs) {
+    const std::string doc = (root / "usr/share").string();
+    EXPECT_EQ(outputOf("zcat '" + doc + "/doc/coderain/changelog.gz' | dpkg-parsechangelog -l- -SVersion"),
+              PACKAGE_VERSION);
+    const std::string metainfo = readFile(root / "usr/share/metainfo/io.github.coderain.coderain.metainfo.xml");
+    const std::string release = "<release version=\"";
+    const auto at = metainfo.find(release);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(metainfo.substr(at + release.size(), metainfo.find('"', at + release.size()) - at - release.size()),
+              PACKAGE_VERSION);
+    EXPECT_TRUE(contains(outputOf("zcat '" + doc + "/man/man6/coderain.6.gz' | head -n1").value_or(""),
+                         "\"coderain " PACKAGE_VERSION "\""));
+}
+
 struct PackagedFile {
     const char* path;
     const char* startsWith;  // the file's first bytes
