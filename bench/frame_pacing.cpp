@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     }
 
     // The music lies in the build folder, one level up from this program.
-    platform::enterProgramFolder();
+    platform::enterDataFolder(demo::musicPath);
     if (chdir("..") != 0) return 1;
     platform::SdlPlatform sdl;
     sdl.expectWindow(demo::screenWidth, demo::screenHeight);

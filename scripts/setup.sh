@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb openbox libx11-dev libxtst-dev libpng-dev  # openbox: fullscreen in the window tests
   dpkg-dev file desktop-file-utils appstream groff-base  # the .deb and its checks
+  lintian devscripts gdb  # lintian, hardening-check, and gdb finding the debug symbols
 )
 
 install_missing_packages() {

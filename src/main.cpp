@@ -43,11 +43,11 @@ int main(int argc, char* argv[]) {
     const auto state = std::make_unique<demo::Demo>();
     if (!options.track.empty()) state->musicFile = pathFromHere(options.track);
 
-    // The built-in music is looked up beside the program, wherever it is
-    // started from; when that folder cannot be entered, the reason is the
+    // The built-in music is looked up where a build or an install puts it,
+    // from any folder; when that folder cannot be entered, the reason is the
     // one worth telling, not the missing music that follows from it.
-    if (!platform::enterProgramFolder() && options.track.empty())
-        std::fprintf(stderr, "coderain: cannot enter the program's own folder, where its music is\n");
+    if (!platform::enterDataFolder(demo::musicPath) && options.track.empty())
+        std::fprintf(stderr, "coderain: cannot enter the folder of the program's own files, where its music is\n");
     platform::SdlPlatform machine;
     // A monitor that is not there was asked for on the command line; without
     // a window system at all, opening the window says so instead. Asked only

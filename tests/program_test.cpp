@@ -208,9 +208,9 @@ protected:
     // find the track beside itself, and returns its window once that shows the
     // sweep's caption: from then on the program is drawing in it.
     std::optional<Window> start(const std::string& executable = CODERAIN_EXE,
-                                const std::string& workingDirectory = "/") {
-        program = std::make_unique<ChildProcess>(executable, windowedEnvironment(),
-                                                 workingDirectory);
+                                const std::string& workingDirectory = "/",
+                                const std::vector<std::string>& environment = windowedEnvironment()) {
+        program = std::make_unique<ChildProcess>(executable, environment, workingDirectory);
         const auto deadline = std::chrono::steady_clock::now() + windowTimeout;
         while (std::chrono::steady_clock::now() < deadline) {
             if (const auto window = x11.findWindowOf(program->pid())) {
@@ -334,6 +334,51 @@ TEST_F(ProgramTest, RunsWithoutMusicWhenTheTrackIsMissing) {
     EXPECT_TRUE(contains(errors, "no music")) << errors;
     EXPECT_TRUE(contains(errors, "media/Glowcascade.ogg")) << errors;
 }
+
+// --- No sound ----------------------------------------------------------------
+
+struct SoundSetting {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool libraryMessagesShown;  // asked for with CODERAIN_VERBOSE
+};
+
+void PrintTo(const SoundSetting& setting, std::ostream* out) { *out << setting.name; }
+
+class ProgramWithoutSound : public ProgramTest, public testing::WithParamInterface<SoundSetting> {};
+
+// ALSA with a card no machine has (this one has none at all), or PulseAudio
+// with no server behind its socket: the program plays on silently and says so
+// in its own one line; the sound libraries' own messages only when asked for.
+TEST_P(ProgramWithoutSound, SaysSoInOneLineOfItsOwn) {
+    auto environment = GetParam().environment;
+    environment.emplace_back("SDL_VIDEODRIVER", "x11");
+
+    const auto window = start(CODERAIN_EXE, "/", x11test::environmentWith(environment, {"CODERAIN_VERBOSE"}));
+    ASSERT_TRUE(window) << "no window showing the sweep; " << aftermath();
+    endWithEscape(*window);
+
+    const std::string errors = program->stderrText();
+    const std::string ownLine = "coderain: no audio output: ";
+    if (GetParam().libraryMessagesShown) {
+        EXPECT_GT(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(contains(errors, "\n" + ownLine)) << errors;
+    } else {
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(errors.starts_with(ownLine)) << errors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProgramWithoutSound,
+    testing::Values(
+        SoundSetting{"AlsaWithoutACard", {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "coderain_no_such_card"}}, false},
+        SoundSetting{"PulseAudioWithoutAServer",
+                     {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", "unix:/nonexistent/coderain/no-server"}}, false},
+        SoundSetting{"AlsaWithoutACardVerbose",
+                     {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "coderain_no_such_card"}, {"CODERAIN_VERBOSE", "1"}},
+                     true}),
+    [](const testing::TestParamInfo<SoundSetting>& info) { return info.param.name; });
 
 // The screenshots also go to the README, coderain.png showing the steady rain.
 TEST_F(ProgramTest, SweepsOneBandOfHeadsDownBehindTheCaption) {

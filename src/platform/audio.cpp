@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sound_library_messages.h"
+
 namespace platform {
 namespace {
 
@@ -61,6 +63,8 @@ AudioOutput::~AudioOutput() { shutdown(); }
 bool AudioOutput::start() {
     if (started_) return available_;
     started_ = true;
+    // Without sound, the one line of reportNoOutput is all the user reads.
+    if (!soundLibraryMessagesWanted()) silenceSoundLibraries();
     available_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     // SDL's message would be overwritten by later calls before a play needs it.
     if (!available_) unavailableReason_ = SDL_GetError();

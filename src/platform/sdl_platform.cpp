@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/data_folder.h"
+
 namespace platform {
 
 namespace {
@@ -23,14 +25,15 @@ std::chrono::nanoseconds steadyNow() {
 
 }  // namespace
 
-bool enterProgramFolder() {
-    char* folder = SDL_GetBasePath();
-    if (folder == nullptr) {
+bool enterDataFolder(const char* wantedFile) {
+    char* programFolder = SDL_GetBasePath();  // the program's real folder, links resolved
+    if (programFolder == nullptr) {
         return false;
     }
+    const std::filesystem::path folder = findDataFolder(programFolder, wantedFile);
+    SDL_free(programFolder);
     std::error_code failure;
-    std::filesystem::current_path(std::filesystem::path(folder), failure);
-    SDL_free(folder);
+    std::filesystem::current_path(folder, failure);
     return !failure;
 }
 

@@ -21,10 +21,11 @@
 
 namespace platform {
 
-// Makes the folder that holds the program the working directory, so that
-// relative paths such as the music's resolve beside the program wherever it
-// was started from. False when that folder is unknown or cannot be entered.
-bool enterProgramFolder();
+// Makes the program's data folder the working directory (see findDataFolder:
+// the program's own folder in a build, share/coderain once installed), so
+// that `wantedFile` and its neighbours resolve wherever the program was
+// started from. False when that folder is unknown or cannot be entered.
+bool enterDataFolder(const char* wantedFile);
 
 class SdlPlatform final : public Platform {
 public:
