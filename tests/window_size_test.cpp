@@ -181,17 +181,21 @@ TEST_P(WindowSizeTest, FullscreenFillsTheScreenAtItsScaleWithoutThePointerAndRet
     EXPECT_FALSE(video.isFullscreen());
     EXPECT_EQ(video.scale(), 1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-    // Centred again: the client area in the middle of the screen, once the
-    // window manager has placed it.
+    // Centred again, once the window manager has placed it: it may put its
+    // frame, not the client area, in the middle, so the client may sit lower
+    // by a title bar and aside by a border.
     const auto centred = [&] {
         int x = 0, y = 0;
         SDL_PumpEvents();
         SDL_GetWindowPosition(video.window(), &x, &y);
-        return x == (3840 - 320) / 2 && y == (2160 - 200) / 2;
+        const int dx = x - (3840 - 320) / 2, dy = y - (2160 - 200) / 2;
+        return dx >= 0 && dx <= 4 && dy >= 0 && dy <= 32;
     };
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!centred() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(centred());
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(video.window(), &x, &y);
+    EXPECT_TRUE(centred()) << "at " << x << "," << y;
     EXPECT_TRUE(showsFramedPicture(video, screen));
     video.close();
 }
