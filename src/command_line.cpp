@@ -13,7 +13,18 @@ namespace {
 // What getopt returns for each option: above every character, so that no
 // character getopt hands back for something it could not read (its '?', its
 // ':', a stray short option) is ever taken for one of ours.
-enum OptionId : int { helpId = 256, versionId, fullscreenId, displayId, scaleId, trackId, muteId };
+enum OptionId : int {
+    helpId = 256,
+    versionId,
+    fullscreenId,
+    displayId,
+    scaleId,
+    trackId,
+    muteId,
+    rootId,
+    windowId,
+    musicId,
+};
 
 constexpr option longOptions[] = {
     {"help", no_argument, nullptr, helpId},
@@ -23,6 +34,9 @@ constexpr option longOptions[] = {
     {"scale", required_argument, nullptr, scaleId},
     {"track", required_argument, nullptr, trackId},
     {"mute", no_argument, nullptr, muteId},
+    {"root", no_argument, nullptr, rootId},
+    {"window-id", required_argument, nullptr, windowId},
+    {"music", no_argument, nullptr, musicId},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -35,7 +49,7 @@ constexpr char shortOptions[] = "+:";
 constexpr int lowestScale = 1;
 constexpr int highestScale = 8;
 
-bool isOurs(int id) { return id >= helpId && id <= muteId; }
+bool isOurs(int id) { return id >= helpId && id <= musicId; }
 
 // The option as the user wrote it, without a value given after '='.
 std::string_view optionName(const char* argument) {
@@ -110,6 +124,18 @@ ParsedCommandLine parse(int argc, char* const argv[]) {
             case muteId:
                 options.muted = true;
                 break;
+            case rootId:
+                options.root = true;
+                break;
+            case windowId: {
+                const auto id = windowIdIn(optarg);
+                if (!id) return badValue(name, "a window ID (decimal, or hex after 0x)", optarg);
+                options.windowId = *id;
+                break;
+            }
+            case musicId:
+                options.music = true;
+                break;
             case ':':
                 if (isOurs(optopt)) return usageError("option '" + std::string(name) + "' needs a value");
                 return usageError("unknown option '" + std::string(name) + "'");
@@ -123,7 +149,23 @@ ParsedCommandLine parse(int argc, char* const argv[]) {
         }
     }
     if (optind < argc) return usageError("unexpected argument '" + std::string(argv[optind]) + "'");
+    if (options.root && options.windowId != 0)
+        return usageError("options '--root' and '--window-id' name two different windows");
     return parsed;
+}
+
+std::optional<unsigned long> windowIdIn(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    unsigned long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value, base);
+    // X gives window IDs 29 bits.
+    if (text.empty() || failure != std::errc{} || stop != end || value == 0 || value > 0x1FFFFFFFul) return {};
+    return value;
 }
 
 std::string helpText() {
@@ -138,6 +180,10 @@ std::string helpText() {
            "                 height / 1080, rounded down, at least 1\n"
            "  --track FILE   play this Ogg Vorbis file instead of the built-in track\n"
            "  --mute         start without music\n"
+           "  --root         draw on the window named by XSCREENSAVER_WINDOW, else on the\n"
+           "                 screen's root window, as an xscreensaver display mode\n"
+           "  --window-id ID draw on the window ID (decimal, or hex after 0x)\n"
+           "  --music        play the music with --root or --window-id (silent without)\n"
            "  --help         show this help and exit\n"
            "  --version      show the version and exit\n"
            "Options may also start with one dash (-fullscreen), and a value may follow\n"

@@ -4,7 +4,9 @@
 // else: no SDL, no files, no output, so a usage error can end the program
 // before a window or a sound device is ever asked for.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace command_line {
 
@@ -18,6 +20,12 @@ struct Options {
     int scale = 0;      // 1 to 8; 0: chosen from the screen
     std::string track;  // an Ogg Vorbis file as given; empty: the built-in track
     bool muted = false;
+    // Drawing on a window that is not ours, as a screensaver's display mode:
+    // --root (the window named by XSCREENSAVER_WINDOW, else the screen's root
+    // window) or --window-id (that window). Music only with --music.
+    bool root = false;
+    unsigned long windowId = 0;  // 0: none given
+    bool music = false;
 
     friend bool operator==(const Options&, const Options&) = default;
 };
@@ -35,6 +43,10 @@ struct ParsedCommandLine {
 // first option that cannot be understood decides the outcome; --help and
 // --version end the reading where they stand. Can be called again and again.
 ParsedCommandLine parse(int argc, char* const argv[]);
+
+// An X window ID as a user or a screensaver writes it: decimal, or hex after
+// 0x; nothing when the text is not such a number or is 0.
+std::optional<unsigned long> windowIdIn(std::string_view text);
 
 // What --help prints: usage, options, keys and exit status.
 std::string helpText();

@@ -1,6 +1,8 @@
 // coderain: a rain of falling character columns, green on black, to music.
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "command_line.h"
 #include "demo/demo.h"
+#include "platform/given_window.h"
 #include "platform/sdl_platform.h"
 
 namespace {
@@ -18,6 +21,31 @@ std::string pathFromHere(const std::string& path) {
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
     return failure ? path : absolute.string();
+}
+
+// The window to draw on when the program is not to open its own: the one
+// --window-id names, or with --root the one XSCREENSAVER_WINDOW names (as
+// xscreensaver sets it), else the screen's root window. 0 for a window of its
+// own, and also when there is no display to ask, so that opening one says
+// so. Nothing, after one line on stderr, when the window named cannot be had.
+std::optional<unsigned long> windowToDrawOn(const command_line::Options& options) {
+    if (!options.root && options.windowId == 0) return 0ul;
+    unsigned long window = options.windowId;
+    if (options.root) {
+        const char* named = std::getenv("XSCREENSAVER_WINDOW");
+        if (named == nullptr) return platform::rootWindowId();
+        const std::optional<unsigned long> id = command_line::windowIdIn(named);
+        if (!id) {
+            std::fprintf(stderr, "coderain: XSCREENSAVER_WINDOW is not a window ID: '%s'\n", named);
+            return {};
+        }
+        window = *id;
+    }
+    if (platform::checkGivenWindow(window) == platform::WindowCheck::missing) {
+        std::fprintf(stderr, "coderain: there is no window %#lx on the display\n", window);
+        return {};
+    }
+    return window;
 }
 
 }  // namespace
@@ -40,6 +68,8 @@ int main(int argc, char* argv[]) {
             break;
     }
     const command_line::Options& options = command.options;
+    const std::optional<unsigned long> givenWindow = windowToDrawOn(options);
+    if (!givenWindow) return command_line::usageErrorStatus;
     const auto state = std::make_unique<demo::Demo>();
     if (!options.track.empty()) state->musicFile = pathFromHere(options.track);
 
@@ -60,10 +90,13 @@ int main(int argc, char* argv[]) {
             return command_line::usageErrorStatus;
         }
     }
+    // On a window it was given, as a screensaver, music only when asked for.
     machine.useDisplayOptions({.fullscreen = options.fullscreen,
                                .display = options.display,
                                .scale = options.scale,
-                               .muted = options.muted});
+                               .muted = options.muted,
+                               .givenWindow = *givenWindow,
+                               .silent = *givenWindow != 0 && !options.music});
     machine.expectWindow(demo::screenWidth, demo::screenHeight);
     const int status = demo::RunDemo(*state, machine);
     machine.shutdown();  // the window closes first, then the music stops

@@ -18,7 +18,7 @@ namespace command_line {
 void PrintTo(const Options& options, std::ostream* out) {
     *out << "{fullscreen=" << options.fullscreen << " display=" << options.display
          << " scale=" << options.scale << " track='" << options.track << "' muted=" << options.muted
-         << "}";
+         << " root=" << options.root << " windowId=" << options.windowId << " music=" << options.music << "}";
 }
 
 }  // namespace command_line
@@ -108,6 +108,12 @@ const RunCase runCases[] = {
     {"MuteWithOneDash", {"-mute"}, muted()},
     {"TheLastOfARepeatedOptionCounts", {"--scale", "2", "--scale", "3"}, scale(3)},
     {"DoubleDashEndsTheOptions", {"--mute", "--"}, muted()},
+    {"RootAsXscreensaverWritesIt", {"-root"}, {.root = true}},
+    {"RootWithTwoDashes", {"--root"}, {.root = true}},
+    {"RootWithMusicAndScale", {"-root", "--music", "--scale", "2"}, {.scale = 2, .root = true, .music = true}},
+    {"WindowIdDecimal", {"--window-id", "4194314"}, {.windowId = 4194314}},
+    {"WindowIdHex", {"-window-id", "0x40000a"}, {.windowId = 0x40000a}},
+    {"WindowIdHexInCapitals", {"--window-id=0X40000A"}, {.windowId = 0x40000a}},
     {"AllTogether",
      {"-fullscreen", "--display", "1", "-scale=3", "--track", "t.ogg", "--mute"},
      {.fullscreen = true, .display = 1, .scale = 3, .track = "t.ogg", .muted = true}},
@@ -195,6 +201,25 @@ const ErrorCase errorCases[] = {
      "coderain: unexpected argument 'extra' (see 'coderain --help')"},
     {"AnArgumentAfterDoubleDash", {"--", "--mute"}, "coderain: unexpected argument '--mute' (see 'coderain --help')"},
     {"ALoneDash", {"-"}, "coderain: unexpected argument '-' (see 'coderain --help')"},
+    {"WindowIdNotANumber",
+     {"--window-id", "desktop"},
+     "coderain: option '--window-id' wants a window ID (decimal, or hex after 0x), not 'desktop' (see 'coderain "
+     "--help')"},
+    {"WindowIdZero",
+     {"--window-id", "0"},
+     "coderain: option '--window-id' wants a window ID (decimal, or hex after 0x), not '0' (see 'coderain --help')"},
+    {"WindowIdHexWithoutDigits",
+     {"--window-id", "0x"},
+     "coderain: option '--window-id' wants a window ID (decimal, or hex after 0x), not '0x' (see 'coderain --help')"},
+    {"WindowIdPastWhatXGives",
+     {"--window-id", "0x20000000"},
+     "coderain: option '--window-id' wants a window ID (decimal, or hex after 0x), not '0x20000000' (see "
+     "'coderain --help')"},
+    {"WindowIdWithoutValue", {"--window-id"}, "coderain: option '--window-id' needs a value (see 'coderain --help')"},
+    {"RootAndAWindowId",
+     {"--root", "--window-id", "12"},
+     "coderain: options '--root' and '--window-id' name two different windows (see 'coderain --help')"},
+    {"MusicWithAValue", {"--music=on"}, "coderain: option '--music' takes no value (see 'coderain --help')"},
     {"AnEmptyArgument", {""}, "coderain: unexpected argument '' (see 'coderain --help')"},
 };
 

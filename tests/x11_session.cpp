@@ -273,6 +273,36 @@ void X11Session::pressKey(Window window, KeySym key) {
     XSync(display_, False);
 }
 
+std::optional<Window> X11Session::makePlainWindow(int width, int height) {
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
+                                              BlackPixel(display_, DefaultScreen(display_)));
+    XSelectInput(display_, window, StructureNotifyMask);
+    XMapWindow(display_, window);
+    XEvent event{};
+    do XWindowEvent(display_, window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+    XSelectInput(display_, window, NoEventMask);
+    XSync(display_, False);
+    return window;
+}
+
+void X11Session::destroyWindow(Window window) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+std::vector<Window> X11Session::topLevelWindows() {
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0)
+        windows.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+    return windows;
+}
+
 void X11Session::resize(Window window, int width, int height) {
     XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display_, False);

@@ -110,6 +110,15 @@ public:
     // Gives the window the keyboard focus (no window manager does it here) and
     // presses and releases the key.
     void pressKey(Window window, KeySym key);
+    // A plain window of the server's default depth, mapped and waited for, as
+    // a screensaver makes the window its display mode draws on; not made by
+    // SDL, and marked with no process. It lives until destroyed or until
+    // this session ends.
+    std::optional<Window> makePlainWindow(int width, int height);
+    void destroyWindow(Window window);
+    // The top-level windows there are now (the root window's children).
+    std::vector<Window> topLevelWindows();
+
     // Gives the window another size, as a tiling window manager or the user
     // with `xdotool windowsize` does, whatever size hints it carries.
     void resize(Window window, int width, int height);

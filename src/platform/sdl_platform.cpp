@@ -1,8 +1,11 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <signal.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,10 @@
 namespace platform {
 
 namespace {
+
+// Set by the SIGHUP handler, which can do nothing else safely; read by the
+// close query.
+volatile std::sig_atomic_t hangUpReceived = 0;
 
 std::chrono::nanoseconds steadyNow() {
     return std::chrono::steady_clock::now().time_since_epoch();
@@ -113,6 +120,16 @@ int SdlPlatform::waitTimer(TimerHandle handle) {
 void SdlPlatform::useDisplayOptions(const DisplayOptions& options) {
     video_.useOptions(options);
     audio_.setMuted(options.muted);
+    silent_ = options.silent;
+    if (options.givenWindow != 0) {
+        // Whoever gave the window may end the program with any of SIGTERM,
+        // SIGINT or SIGHUP; SDL turns the first two into a quit request, and
+        // the hang-up is taken the same way here.
+        struct sigaction hangUp {};
+        hangUp.sa_handler = [](int) { hangUpReceived = 1; };
+        sigemptyset(&hangUp.sa_mask);
+        sigaction(SIGHUP, &hangUp, nullptr);
+    }
 }
 
 void SdlPlatform::seedRandom(std::uint32_t seed) { random_.seed(seed); }
@@ -125,6 +142,12 @@ int SdlPlatform::randomInt(int lo, int hi) {
 }
 
 SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
+    if (silent_) {
+        // No music was asked for: nothing to decode, and no sound device to
+        // hold; the window is still made while nothing else is under way.
+        prepareVideo();
+        return 0;
+    }
     auto track = std::make_shared<Track>();
     std::string reason;
     const auto decode = [&] { return decodeTrack(path, *track, reason); };
@@ -140,11 +163,7 @@ SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
         // No thread to be had: decode here, after the rest.
     }
     audio_.start();
-    if (expectedWindow_) {
-        video_.prepare(expectedWindow_->width, expectedWindow_->height);
-    } else {
-        video_.start();
-    }
+    prepareVideo();
     bool decoded = false;
     try {
         decoded = decoding.valid() ? decoding.get() : decode();
@@ -158,6 +177,14 @@ SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
     }
     sounds_.push_back(Sound{std::move(track), (flags & soundLoop) != 0});
     return static_cast<SoundHandle>(sounds_.size());
+}
+
+void SdlPlatform::prepareVideo() {
+    if (expectedWindow_) {
+        video_.prepare(expectedWindow_->width, expectedWindow_->height);
+    } else {
+        video_.start();
+    }
 }
 
 void SdlPlatform::playSound(SoundHandle handle) {
@@ -224,7 +251,9 @@ int SdlPlatform::keyHits(int keyCode) {
 
 bool SdlPlatform::closeRequested() {
     takeQueuedEvents();
-    return std::exchange(closeRequested_, false);
+    // A window that was given and is gone ends the run like a close request.
+    const bool ended = hangUpReceived != 0 || video_.isGivenWindowGone();
+    return std::exchange(closeRequested_, false) || ended;
 }
 
 void SdlPlatform::processPendingEvents() {
@@ -254,7 +283,8 @@ void SdlPlatform::handleCommandKey(const SDL_Keysym& key) {
 void SdlPlatform::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
-            if (event.key.repeat == 0) {  // a held key's auto-repeat is no new press
+            // On a window it was given, the keyboard is its owner's.
+            if (event.key.repeat == 0 && !video_.drawsOnGivenWindow()) {  // a held key's auto-repeat is no new press
                 ++keyHits_[event.key.keysym.sym];
                 handleCommandKey(event.key.keysym);
             }
@@ -262,6 +292,15 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
         case SDL_QUIT:
             closeRequested_ = true;
             break;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        case SDL_SYSWMEVENT:
+            // SDL passes over the end of a window it did not make.
+            if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+                event.syswm.msg->msg.x11.event.type == DestroyNotify && video_.drawsOnGivenWindow()) {
+                video_.givenWindowGone();
+            }
+            break;
+#endif
         case SDL_WINDOWEVENT:
             // Only a request: the window stays open until the program ends.
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {

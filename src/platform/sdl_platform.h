@@ -98,7 +98,11 @@ private:
     void handleEvent(const SDL_Event& event);
     void handleCommandKey(const SDL_Keysym& key);
 
+    // The window is made (or the video started) while the track decodes.
+    void prepareVideo();
+
     bool sdlStarted_ = false;
+    bool silent_ = false;
     std::optional<WindowSize> expectedWindow_;
     Video video_;
     AudioOutput audio_;

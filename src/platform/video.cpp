@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/given_window.h"
 #include "platform/window_icon.h"
 
 namespace platform {
@@ -65,6 +66,13 @@ bool Video::start() {
         failure_ = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return false;
     }
+    // Before SDL's own X error handling, which hands on to what was there
+    // before it and puts that back when it ends: the errors that a window
+    // destroyed under the program brings, some of them only as SDL lets go
+    // of it, are then taken for its end wherever they arrive.
+    if (drawsOnGivenWindow()) {
+        watchForLossOf(options_.givenWindow);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure_ = SDL_GetError();
         return false;
@@ -102,6 +110,28 @@ bool Video::prepare(int width, int height) {
     if (!start()) {
         return false;  // with failure_ set by start
     }
+    if (!(drawsOnGivenWindow() ? takeGivenWindow() : makeOwnWindow(width, height))) {
+        return fail(SDL_GetError());
+    }
+    openedWidth_ = width;
+    openedHeight_ = height;
+    canvas_ = std::make_unique<Canvas>(width, height);
+    if (!attachFramebuffer()) {
+        return fail(std::string("no framebuffer: ") + SDL_GetError());
+    }
+    // Only now: a framebuffer that SDL emulates with OpenGL makes the window
+    // again, as an OpenGL one. A given window keeps the background it has.
+    blackBackground_ = !drawsOnGivenWindow() && giveBlackBackground(window_);
+    // All black, as nothing has been drawn; the compose of nothing tells the
+    // canvas so.
+    SDL_FillRect(framebuffer_, nullptr, SDL_MapRGB(framebuffer_->format, 0, 0, 0));
+    canvas_->compose(pictureView());
+    framebufferBlack_ = true;
+    failure_.clear();
+    return true;
+}
+
+bool Video::makeOwnWindow(int width, int height) {
     // Titled with the program's name, as task bars and window switchers
     // expect; not resizable, so the window manager gives it a title bar with
     // close and minimise boxes, at exactly the requested client size. Hidden
@@ -111,25 +141,40 @@ bool Video::prepare(int width, int height) {
     const int position = centredOn(options_.display);
     window_ = SDL_CreateWindow("coderain", position, position, width * windowScale, height * windowScale, flags);
     if (window_ == nullptr) {
-        return fail(SDL_GetError());
+        return false;
     }
-    openedWidth_ = width;
-    openedHeight_ = height;
     setWindowIcon(window_);
-    canvas_ = std::make_unique<Canvas>(width, height);
-    if (!attachFramebuffer()) {
-        return fail(std::string("no framebuffer: ") + SDL_GetError());
-    }
-    // Only now: a framebuffer that SDL emulates with OpenGL makes the window
-    // again, as an OpenGL one.
-    blackBackground_ = giveBlackBackground(window_);
-    // All black, as nothing has been drawn; the compose of nothing tells the
-    // canvas so.
-    SDL_FillRect(framebuffer_, nullptr, SDL_MapRGB(framebuffer_->format, 0, 0, 0));
-    canvas_->compose(pictureView());
-    framebufferBlack_ = true;
-    failure_.clear();
     return true;
+}
+
+bool Video::takeGivenWindow() {
+    givenWindowGone_ = false;
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(options_.givenWindow)));
+    if (window_ == nullptr) {
+        return false;
+    }
+    // SDL listens to nothing on a window it did not make: its size changes,
+    // its uncovering and its end are asked for here, beside whatever this
+    // connection already listens to there (SDL's own interest in the root
+    // window, say). Other programs' interests in it are their own.
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0) {
+            XSelectInput(display, info.info.x11.window,
+                         attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+        }
+    }
+#endif
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    return !isGivenWindowGone();
+}
+
+bool Video::isGivenWindowGone() const {
+    return drawsOnGivenWindow() && (givenWindowGone_ || watchedWindowLost());
 }
 
 bool Video::open(int width, int height) {
@@ -141,8 +186,13 @@ bool Video::open(int width, int height) {
         close();
         return false;
     }
-    SDL_ShowWindow(window_);
     shown_ = true;
+    if (drawsOnGivenWindow()) {
+        // Used as it is: shown or not, and with the pointer its owner gave it.
+        presentWhole_ = true;
+        return true;
+    }
+    SDL_ShowWindow(window_);
     SDL_ShowCursor(isFullscreen() ? SDL_DISABLE : SDL_ENABLE);
     // On a black background the window already shows the black framebuffer,
     // and the first present sends only what it drew.
@@ -155,7 +205,7 @@ bool Video::isFullscreen() const {
 }
 
 void Video::toggleFullscreen() {
-    if (!shown_) {
+    if (!shown_ || drawsOnGivenWindow()) {
         return;
     }
     const bool fullscreen = !isFullscreen();
@@ -186,7 +236,9 @@ bool Video::attachFramebuffer() {
     framebufferStale_ = false;
     framebufferLostReported_ = false;
 
-    scale_ = options_.scale > 0 ? options_.scale : automaticScale(attached_.height, isFullscreen());
+    // A given window is a screensaver's full screen, or its preview.
+    scale_ = options_.scale > 0 ? options_.scale
+                                : automaticScale(attached_.height, isFullscreen() || drawsOnGivenWindow());
     const int pictureWidth = roundedUpDivision(attached_.width, scale_);
     const int pictureHeight = roundedUpDivision(attached_.height, scale_);
     canvas_->resize(pictureWidth, pictureHeight);
@@ -220,7 +272,7 @@ bool Video::framebufferIsCurrent() {
 }
 
 void Video::followWindow() {
-    if (!shown_ || framebufferIsCurrent()) {
+    if (!shown_ || isGivenWindowGone() || framebufferIsCurrent()) {
         return;
     }
     if (!attachFramebuffer() && !framebufferLostReported_) {
@@ -250,7 +302,7 @@ void Video::present() {
         return;
     }
     followWindow();
-    if (framebuffer_ == nullptr) {
+    if (framebuffer_ == nullptr || isGivenWindowGone()) {
         return;
     }
     if (SDL_MUSTLOCK(framebuffer_) && SDL_LockSurface(framebuffer_) != 0) {

@@ -74,6 +74,13 @@ public:
     void toggleFullscreen();
     bool isFullscreen() const;
 
+    // Whether the window is one it was given rather than its own.
+    bool drawsOnGivenWindow() const { return options_.givenWindow != 0; }
+    // The window it was given is gone (destroyed under it, as a screensaver
+    // does): nothing is drawn any more.
+    void givenWindowGone() { givenWindowGone_ = true; }
+    bool isGivenWindowGone() const;
+
     // The window system says the window has a new size: the framebuffer SDL
     // gave for the old one is gone.
     void windowResized() { framebufferStale_ = true; }
@@ -100,6 +107,8 @@ private:
         friend bool operator==(const Framebuffer&, const Framebuffer&) = default;
     };
 
+    bool makeOwnWindow(int width, int height);
+    bool takeGivenWindow();
     void closeWindow();
     bool attachFramebuffer();
     bool framebufferIsCurrent();
@@ -136,6 +145,7 @@ private:
     std::unique_ptr<Canvas> canvas_;
     std::vector<SDL_Rect> sent_;
     bool presentWhole_ = true;
+    bool givenWindowGone_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/given_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <atomic>
+
+namespace platform {
+namespace {
+
+// Xlib takes one error handler for the whole process and gives it no room
+// for state of our own: what it needs lives here.
+std::atomic<unsigned long> watchedWindow{0};
+std::atomic<bool> watchedLost{false};
+XErrorHandler handlerBefore = nullptr;
+bool errorSeen = false;  // for the checks below, which run on one thread before SDL starts
+
+int noteError(Display*, XErrorEvent*) {
+    errorSeen = true;
+    return 0;
+}
+
+int watchErrors(Display* display, XErrorEvent* error) {
+    const bool aboutTheWindow = error->resourceid == watchedWindow.load() &&
+                                (error->error_code == BadWindow || error->error_code == BadDrawable ||
+                                 error->error_code == BadMatch);
+    if (aboutTheWindow) {
+        watchedLost.store(true);
+        return 0;
+    }
+    return handlerBefore != nullptr ? handlerBefore(display, error) : 0;
+}
+
+}  // namespace
+
+WindowCheck checkGivenWindow(unsigned long id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return WindowCheck::noDisplay;
+    XSync(display, False);
+    errorSeen = false;
+    const XErrorHandler before = XSetErrorHandler(noteError);
+    XWindowAttributes attributes{};
+    const bool found = XGetWindowAttributes(display, static_cast<Window>(id), &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(display);
+    return found && !errorSeen ? WindowCheck::exists : WindowCheck::missing;
+}
+
+unsigned long rootWindowId() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0;
+    const unsigned long root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    return root;
+}
+
+void watchForLossOf(unsigned long id) {
+    watchedWindow.store(id);
+    watchedLost.store(false);
+    const XErrorHandler before = XSetErrorHandler(watchErrors);
+    if (before != watchErrors) handlerBefore = before;
+}
+
+bool watchedWindowLost() { return watchedLost.load(); }
+
+}  // namespace platform
