@@ -1,6 +1,7 @@
 // Runs the real demo (SDL window, canvas, timer and audio) for a while and
 // reports how it paced itself and what it cost:
-//   build/bench/frame_pacing [--seconds S] [--x-server PID] [--exec-time NS] [--black]
+//   build/bench/frame_pacing [--seconds S] [--steady S] [--x-server PID] [--exec-time NS]
+//                            [--black] [--fullscreen] [--scale N]
 // Frame intervals are the times between presents, and each present's
 // lateness is how long after its timer tick it was done. CPU time is this
 // process's own (user + system), split into the sweep, the 100 frames after
@@ -9,7 +10,13 @@
 // (CLOCK_REALTIME, in ns, as `date +%s%N` prints it) just before this program
 // was started, to time the way from exec to the first frame. With --black the
 // frame loop runs as ever but nothing is drawn: the cost of pacing, input and
-// presenting alone.
+// presenting alone. --fullscreen and --scale are the program's own options,
+// handed to the platform as the program hands them: the window takes the
+// desktop's full screen (given a window manager that grants it) and the
+// picture, and with it the rain's grid, follows. The sweep lasts as long as
+// the grid is tall, so --steady S ends the run S seconds into the steady rain,
+// however long the sweep took; --seconds is then only a limit (none unless
+// given), against a sweep that never ends.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -134,26 +141,39 @@ void Report(const char* name, const Mark& from, const Mark& to) {
 int main(int argc, char** argv) {
     const auto started = Clock::now();
     double seconds = 30.0;
+    bool secondsGiven = false;
+    double steadySeconds = 0;
     long xPid = 0;
     double execTimeNs = 0;
     bool black = false;
+    platform::DisplayOptions display;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--seconds" && hasValue) seconds = std::atof(argv[++i]);
+        if (arg == "--seconds" && hasValue) {
+            seconds = std::atof(argv[++i]);
+            secondsGiven = true;
+        } else if (arg == "--steady" && hasValue) steadySeconds = std::atof(argv[++i]);
         else if (arg == "--x-server" && hasValue) xPid = std::atol(argv[++i]);
         else if (arg == "--exec-time" && hasValue) execTimeNs = std::atof(argv[++i]);
         else if (arg == "--black") black = true;
+        else if (arg == "--fullscreen") display.fullscreen = true;
+        else if (arg == "--scale" && hasValue && std::atoi(argv[i + 1]) >= 1) display.scale = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--x-server PID] [--exec-time NS] [--black]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--seconds S] [--steady S] [--x-server PID] [--exec-time NS] [--black] "
+                         "[--fullscreen] [--scale N]\n",
+                         argv[0]);
             return 2;
         }
     }
+    if (steadySeconds > 0 && !secondsGiven) seconds = 1e9;
 
     // The music lies in the build folder, one level up from this program.
     platform::enterDataFolder(demo::musicPath);
     if (chdir("..") != 0) return 1;
     platform::SdlPlatform sdl;
+    sdl.useDisplayOptions(display);
     sdl.expectWindow(demo::screenWidth, demo::screenHeight);
     PacingPlatform machine(sdl, black);
     auto state = std::make_unique<demo::Demo>();
@@ -163,15 +183,31 @@ int main(int argc, char** argv) {
     Mark begin = mark(0), sweepEnd{}, allLitEnd{};
     int frame = 0;
     double firstFrameRealtimeNs = 0;
-    while (std::chrono::duration<double>(Clock::now() - started).count() < seconds) {
+    Clock::time_point sweepEndTime{}, allLitEndTime{};
+    demo::GridSize sweptGrid{};
+    const auto elapsed = [](Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    };
+    const auto steadyRainDone = [&] {
+        return steadySeconds > 0 && allLitEnd.frame > 0 && elapsed(allLitEndTime) >= steadySeconds;
+    };
+    while (elapsed(started) < seconds && !steadyRainDone()) {
         const bool wasSweeping = state->rain.startupPhase;
         demo::RunFrame(*state, machine);
         if (frame == 0) firstFrameRealtimeNs = RealtimeNs();
         ++frame;
-        if (wasSweeping && !state->rain.startupPhase) sweepEnd = mark(frame);
-        if (sweepEnd.frame > 0 && frame == sweepEnd.frame + 100) allLitEnd = mark(frame);
+        if (wasSweeping && !state->rain.startupPhase) {
+            sweepEnd = mark(frame);
+            sweepEndTime = Clock::now();
+            sweptGrid = state->rain.grid();
+        }
+        if (sweepEnd.frame > 0 && frame == sweepEnd.frame + 100) {
+            allLitEnd = mark(frame);
+            allLitEndTime = Clock::now();
+        }
     }
     const Mark end = mark(frame);
+    const platform::PictureSize picture = machine.pictureSize();
     sdl.shutdown();
 
     const std::vector<Clock::time_point>& presents = machine.presents();
@@ -192,6 +228,11 @@ int main(int argc, char** argv) {
     std::printf("first frame presented %.1f ms after main() began\n",
                 std::chrono::duration<double, std::milli>(presents.front() - started).count());
     if (execTimeNs > 0) std::printf("exec to first frame %.1f ms\n", (firstFrameRealtimeNs - execTimeNs) / 1e6);
+    std::printf("picture %dx%d, grid %dx%d", picture.width, picture.height, state->rain.columns(), state->rain.rows());
+    if (sweepEnd.frame > 0)
+        std::printf("; the sweep over %dx%d ended %.2f s after the first frame", sweptGrid.columns, sweptGrid.rows,
+                    std::chrono::duration<double>(sweepEndTime - presents.front()).count());
+    std::printf("\n");
     PrintIntervals("frame interval", "frames", intervals);
     PrintLateness("present after its tick", machine.lateness());
     Report("whole run", begin, end);
