@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sweep_band.h"
 #include "x11_session.h"
 #include "x_server.h"
 
@@ -23,9 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using x11test::ChildProcess;
-using x11test::Rgb;
 
-constexpr Rgb white{255, 255, 255};
 constexpr auto exitTimeout = 10s;
 
 std::string hex(Window window) {
@@ -39,21 +38,6 @@ std::vector<std::string> saverEnvironment(const x11test::OwnXServer& server, Win
                                      {"XSCREENSAVER_WINDOW", hex(window)},
                                      {"SDL_AUDIODRIVER", "dummy"},
                                      {"SDL_VIDEODRIVER", "x11"}});
-}
-
-// The sweep's band of heads, white from the window's left edge to its right,
-// within a few seconds of drawing (the sweep takes longer than that).
-testing::AssertionResult rainsEdgeToEdge(x11test::X11Session& screen, Window window) {
-    std::string seen = "nothing";
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        std::this_thread::sleep_for(100ms);
-        const std::optional<x11test::Image> shot = screen.grab(window);
-        if (!shot) return testing::AssertionFailure() << "cannot read the window back";
-        for (int y = 0; y < shot->height; ++y)
-            if (shot->at(0, y) == white && shot->at(shot->width - 1, y) == white) return testing::AssertionSuccess();
-        seen = std::to_string(shot->width) + "x" + std::to_string(shot->height);
-    }
-    return testing::AssertionFailure() << "no band of heads from edge to edge in " << seen;
 }
 
 struct SaverCase {
@@ -70,10 +54,13 @@ protected:
     }
 };
 
+// How the run is ended: by the screensaver's signals, or by its window going.
+enum class Ending { term, interrupt, hangUp, windowDestroyed };
+
 TEST_P(GivenWindowTest, RainsInsideTheScreensaversWindowOnlyFollowsItsSizeAndEndsWithZero) {
     const SaverCase& c = GetParam();
-    for (const bool endByDestroying : {false, true}) {
-        SCOPED_TRACE(endByDestroying ? "ended by destroying the window" : "ended by SIGTERM");
+    for (const Ending ending : {Ending::term, Ending::interrupt, Ending::hangUp, Ending::windowDestroyed}) {
+        SCOPED_TRACE(testing::Message() << "ending " << static_cast<int>(ending));
         x11test::OwnXServer server(2048, 1280, c.depth, false);
         ASSERT_TRUE(server.isRunning());
         x11test::X11Session screen(server.display());
@@ -82,25 +69,26 @@ TEST_P(GivenWindowTest, RainsInsideTheScreensaversWindowOnlyFollowsItsSizeAndEnd
         const std::vector<Window> before = screen.topLevelWindows();
 
         ChildProcess program(CODERAIN_EXE, saverEnvironment(server, *saver), "/", {"--root"});
-        EXPECT_TRUE(rainsEdgeToEdge(screen, *saver)) << program.stderrText();
+        EXPECT_TRUE(x11test::sweepBandReachesBothEdges(screen, *saver)) << program.stderrText();
         EXPECT_EQ(screen.topLevelWindows(), before) << "the program made a window of its own";
         EXPECT_FALSE(screen.findWindowOf(program.pid()));
 
         // The screensaver's window, as its owner resizes it.
         screen.resize(*saver, c.width / 2 + 7, c.height / 2 + 3);
-        EXPECT_TRUE(rainsEdgeToEdge(screen, *saver));
+        EXPECT_TRUE(x11test::sweepBandReachesBothEdges(screen, *saver));
         ASSERT_FALSE(program.waitForExit(0ms)) << program.stderrText();
 
         const auto asked = std::chrono::steady_clock::now();
-        if (endByDestroying) {
-            screen.destroyWindow(*saver);
-        } else {
-            kill(program.pid(), SIGTERM);
+        switch (ending) {
+            case Ending::term: kill(program.pid(), SIGTERM); break;
+            case Ending::interrupt: kill(program.pid(), SIGINT); break;
+            case Ending::hangUp: kill(program.pid(), SIGHUP); break;
+            case Ending::windowDestroyed: screen.destroyWindow(*saver); break;
         }
         const std::optional<int> status = program.waitForExit(exitTimeout);
         const auto took = std::chrono::steady_clock::now() - asked;
         EXPECT_EQ(status, 0);
-        if (!endByDestroying) EXPECT_LT(took, 200ms);
+        if (ending != Ending::windowDestroyed) EXPECT_LT(took, 200ms);
         const std::string said = program.stderrText();
         EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(said.find("X Error"), std::string::npos) << said;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "sweep_band.h"
 #include "x11_session.h"
 #include "x_server.h"
 
@@ -19,9 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using x11test::ChildProcess;
-using x11test::Rgb;
 
-constexpr Rgb white{255, 255, 255};
 constexpr auto windowTimeout = 20s;
 constexpr auto exitTimeout = 10s;
 
@@ -47,22 +46,6 @@ bool waitForSize(x11test::X11Session& screen, Window window, int width, int heig
         std::this_thread::sleep_for(50ms);
     }
     return false;
-}
-
-// In the start-up sweep every head falls in one white band: at some height
-// it is white at both edges of the window, so the grid reaches both. The
-// program is given a few frames to draw at its new size first.
-testing::AssertionResult sweepReachesBothEdges(x11test::X11Session& screen, Window window) {
-    std::string seen;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::this_thread::sleep_for(100ms);
-        const std::optional<x11test::Image> shot = screen.grab(window);
-        if (!shot) return testing::AssertionFailure() << "cannot read the window back";
-        for (int y = 0; y < shot->height; ++y)
-            if (shot->at(0, y) == white && shot->at(shot->width - 1, y) == white) return testing::AssertionSuccess();
-        seen = std::to_string(shot->width) + "x" + std::to_string(shot->height);
-    }
-    return testing::AssertionFailure() << "no band of heads from edge to edge in " << seen;
 }
 
 class ProgramWindowSizeTest : public ::testing::TestWithParam<int> {
@@ -93,7 +76,7 @@ TEST_P(ProgramWindowSizeTest, ShrunkAndGrownByAnotherClientItRainsEdgeToEdgeAndS
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
         screen.resize(*window, size.width, size.height);
         ASSERT_TRUE(waitForSize(screen, *window, size.width, size.height));
-        EXPECT_TRUE(sweepReachesBothEdges(screen, *window));
+        EXPECT_TRUE(x11test::sweepBandReachesBothEdges(screen, *window));
         ASSERT_FALSE(program.waitForExit(0ms)) << program.stderrText();
     }
     endWithEscape(program, screen, *window);
@@ -112,7 +95,7 @@ TEST_P(ProgramWindowSizeTest, FullscreenOnF11RainsEdgeToEdgeAndF11ReturnsToTheCe
 
     screen.pressKey(*window, XK_F11);
     ASSERT_TRUE(waitForSize(screen, *window, 1280, 1024));
-    EXPECT_TRUE(sweepReachesBothEdges(screen, *window));
+    EXPECT_TRUE(x11test::sweepBandReachesBothEdges(screen, *window));
 
     screen.pressKey(*window, XK_F11);
     ASSERT_TRUE(waitForSize(screen, *window, 800, 600));
@@ -120,7 +103,7 @@ TEST_P(ProgramWindowSizeTest, FullscreenOnF11RainsEdgeToEdgeAndF11ReturnsToTheCe
     ASSERT_TRUE(back);
     EXPECT_EQ(back->x, windowed->x);
     EXPECT_EQ(back->y, windowed->y);
-    EXPECT_TRUE(sweepReachesBothEdges(screen, *window));
+    EXPECT_TRUE(x11test::sweepBandReachesBothEdges(screen, *window));
     endWithEscape(program, screen, *window);
 }
 

@@ -22,9 +22,9 @@ namespace platform {
 
 namespace {
 
-// Set by the SIGHUP handler, which can do nothing else safely; read by the
-// close query.
-volatile std::sig_atomic_t hangUpReceived = 0;
+// Set by the handler of the signals that end a run on a given window, which
+// can do nothing else safely; read by the close query.
+volatile std::sig_atomic_t endingSignalReceived = 0;
 
 std::chrono::nanoseconds steadyNow() {
     return std::chrono::steady_clock::now().time_since_epoch();
@@ -122,13 +122,14 @@ void SdlPlatform::useDisplayOptions(const DisplayOptions& options) {
     audio_.setMuted(options.muted);
     silent_ = options.silent;
     if (options.givenWindow != 0) {
-        // Whoever gave the window may end the program with any of SIGTERM,
-        // SIGINT or SIGHUP; SDL turns the first two into a quit request, and
-        // the hang-up is taken the same way here.
-        struct sigaction hangUp {};
-        hangUp.sa_handler = [](int) { hangUpReceived = 1; };
-        sigemptyset(&hangUp.sa_mask);
-        sigaction(SIGHUP, &hangUp, nullptr);
+        // Whoever gave the window ends the program with SIGTERM, SIGINT or
+        // SIGHUP, and expects it to go at once and cleanly. Taken here for
+        // all three, whatever was made of them before (a program started in
+        // the background may have SIGINT ignored).
+        struct sigaction ending {};
+        ending.sa_handler = [](int) { endingSignalReceived = 1; };
+        sigemptyset(&ending.sa_mask);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &ending, nullptr);
     }
 }
 
@@ -252,7 +253,7 @@ int SdlPlatform::keyHits(int keyCode) {
 bool SdlPlatform::closeRequested() {
     takeQueuedEvents();
     // A window that was given and is gone ends the run like a close request.
-    const bool ended = hangUpReceived != 0 || video_.isGivenWindowGone();
+    const bool ended = endingSignalReceived != 0 || video_.isGivenWindowGone();
     return std::exchange(closeRequested_, false) || ended;
 }
 
