@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libvorbis-dev
   libgtest-dev libbenchmark-dev
   xvfb openbox libx11-dev libxtst-dev libpng-dev  # openbox: fullscreen in the window tests
-  dpkg-dev file desktop-file-utils appstream groff-base  # the .deb and its checks
+  dpkg-dev file desktop-file-utils appstream groff-base libxml2-utils  # the .deb and its checks (xmllint: the display mode's settings)
   lintian devscripts gdb  # lintian, hardening-check, and gdb finding the debug symbols
 )
 

@@ -322,7 +322,10 @@ TEST(ManPage, DocumentsEveryOption) {
     const std::string page = readFile(MAN_PAGE);
     ASSERT_FALSE(page.empty()) << MAN_PAGE;
     for (const char* option : everyOption) {
-        const std::string inRoff = "\\-\\-" + std::string(option + 2);  // roff writes a dash as \-
+        // roff writes every dash of an option as \-, the ones inside a name too
+        // (--window-id), so that it prints as a minus a reader can paste.
+        std::string inRoff;
+        for (const char* c = option; *c != '\0'; ++c) inRoff += *c == '-' ? std::string("\\-") : std::string(1, *c);
         EXPECT_NE(page.find(inRoff), std::string::npos) << option;
     }
 }

@@ -7,6 +7,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "temp_folder.h"
 #include "x11_session.h"
@@ -203,6 +206,199 @@ TEST(Package, CommandOnPathPlaysItsMusicInItsWindowFromAnotherFolder) {
     EXPECT_EQ(program.waitForExit(exitTimeout), 0) << program.stderrText();
     EXPECT_FALSE(contains(program.stderrText(), "no music")) << program.stderrText();
 }
+
+// --- The xscreensaver display mode --------------------------------------------------
+
+// Where xscreensaver looks for its modes' commands and xscreensaver-settings
+// for their settings.
+const fs::path modeCommand = root / "usr/libexec/xscreensaver/coderain";
+const fs::path modeSettings = root / "usr/share/xscreensaver/config/coderain.xml";
+
+// The string value of an XPath expression over the mode's settings, as
+// libxml2 reads the file; nothing when it cannot be read or parsed.
+std::optional<std::string> settingsValue(const std::string& expression) {
+    return outputOf("xmllint --xpath '" + expression + "' '" + modeSettings.string() + "' 2>/dev/null");
+}
+int settingsCount(const std::string& nodes) { return std::stoi(settingsValue("count(" + nodes + ")").value_or("-1")); }
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream stream(text);
+    return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
+}
+
+TEST(Package, InstallsTheScreensaverCommandAndSettingsWhereXscreensaverLooksAndSuggestsIt) {
+    const auto listing = outputOf("dpkg-deb -c '" + debFile().string() + "'");
+    ASSERT_TRUE(listing);
+    // Each entry on a line of its own, the last one's break included.
+    const std::string contents = *listing + "\n";
+    // A link relative to its own folder, so that the package's files are
+    // whole under whatever root they are unpacked.
+    EXPECT_TRUE(contains(contents, " ./usr/libexec/xscreensaver/coderain -> ../../bin/coderain\n")) << contents;
+    EXPECT_TRUE(contains(contents, " ./usr/share/xscreensaver/config/coderain.xml\n")) << contents;
+
+    ASSERT_TRUE(fs::is_symlink(modeCommand)) << modeCommand;
+    EXPECT_EQ(fs::canonical(modeCommand), fs::canonical(root / "usr/bin/coderain"));
+
+    EXPECT_EQ(controlField("Suggests"), "xscreensaver");
+}
+
+// The file as xscreensaver's config README describes it: one <screensaver>
+// named as the command (xscreensaver-settings matches them by name), one
+// <command> switch, the music as a checkbox that is off by default, the scale
+// as a menu whose default adds nothing, and a description in the man page's
+// words.
+TEST(Package, ScreensaverSettingsAreWellFormedAndAskForMusicAndScale) {
+    const CommandResult parse = run("xmllint --noout '" + modeSettings.string() + "' 2>&1");
+    ASSERT_EQ(parse.status, 0) << parse.output;
+
+    EXPECT_EQ(settingsValue("name(/*)"), "screensaver");
+    EXPECT_EQ(settingsValue("string(/screensaver/@name)"), modeCommand.filename().string());
+    EXPECT_EQ(settingsValue("string(/screensaver/@_label)"), "coderain");
+    EXPECT_EQ(settingsCount("//command"), 1);
+
+    EXPECT_EQ(settingsCount("//boolean"), 1);
+    EXPECT_EQ(settingsValue("string(//boolean/@_label)"), "Play music");
+    EXPECT_EQ(settingsValue("string(//boolean/@arg-set)"), "--music");
+    EXPECT_EQ(settingsCount("//boolean/@arg-unset"), 0) << "music must be off unless ticked";
+
+    ASSERT_EQ(settingsCount("//select"), 1);
+    const std::vector<std::string> scales = {"", "--scale 1", "--scale 2", "--scale 3", "--scale 4"};
+    ASSERT_EQ(settingsCount("//select/option"), static_cast<int>(scales.size()));
+    for (std::size_t i = 0; i < scales.size(); ++i) {
+        const std::string option = "//select/option[" + std::to_string(i + 1) + "]";
+        SCOPED_TRACE(option);
+        EXPECT_EQ(settingsValue("string(" + option + "/@arg-set)"), scales[i]);
+        EXPECT_FALSE(settingsValue("string(" + option + "/@_label)").value_or("").empty());
+    }
+
+    const std::string description = settingsValue("normalize-space(//_description)").value_or("");
+    EXPECT_TRUE(contains(description, "falling character columns, green on black")) << description;
+    EXPECT_TRUE(contains(description, "Scanning Matrix Data")) << description;
+}
+
+// Every command line the settings can make must start the program, not stop
+// it with a usage error. Without a display the program ends with status 1
+// once it goes on to draw, and with status 2 on a command line it refuses.
+TEST(Package, ScreensaverSettingsGiveOnlyArgumentsTheProgramAccepts) {
+    const std::vector<std::string> command = words(settingsValue("string(//command/@arg)").value_or(""));
+    ASSERT_FALSE(command.empty());
+
+    // Each widget's switches, added to the command as xscreensaver adds them;
+    // a number's switch with its default value.
+    std::vector<std::vector<std::string>> commandLines{command};
+    const std::string widgets = "(//*[@arg-set or @arg-unset or (@arg and not(self::command))])";
+    const int widgetCount = settingsCount(widgets);
+    ASSERT_GT(widgetCount, 0);
+    for (int i = 1; i <= widgetCount; ++i) {
+        const std::string widget = widgets + "[" + std::to_string(i) + "]";
+        std::string numberSwitch = settingsValue("string(" + widget + "/@arg)").value_or("");
+        if (const auto at = numberSwitch.find('%'); at != std::string::npos)
+            numberSwitch.replace(at, 1, settingsValue("string(" + widget + "/@default)").value_or(""));
+        for (const std::string& switches : {settingsValue("string(" + widget + "/@arg-set)").value_or(""),
+                                            settingsValue("string(" + widget + "/@arg-unset)").value_or(""),
+                                            numberSwitch}) {
+            if (switches.empty()) continue;
+            std::vector<std::string> line = command;
+            for (const std::string& word : words(switches)) line.push_back(word);
+            commandLines.push_back(line);
+        }
+    }
+
+    for (const auto& arguments : commandLines) {
+        std::string shown;
+        for (const auto& argument : arguments) shown += " " + argument;
+        SCOPED_TRACE("coderain" + shown);
+        x11test::ChildProcess program(
+            modeCommand.string(),
+            x11test::environmentWith({{"SDL_AUDIODRIVER", "dummy"}},
+                                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"}),
+            "/", arguments);
+        EXPECT_EQ(program.waitForExit(exitTimeout), 1) << program.stderrText();
+        EXPECT_FALSE(contains(program.stderrText(), "coderain --help")) << program.stderrText();
+    }
+}
+
+// A plain X window, made and mapped the way xscreensaver makes the window a
+// display mode draws on, and destroyed with this.
+class ScreensaverWindow {
+public:
+    ScreensaverWindow(int width, int height) : display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr) return;
+        const int screen = DefaultScreen(display_);
+        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height, 0,
+                                      BlackPixel(display_, screen), BlackPixel(display_, screen));
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~ScreensaverWindow() {
+        if (display_ == nullptr) return;
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    ScreensaverWindow(const ScreensaverWindow&) = delete;
+    ScreensaverWindow& operator=(const ScreensaverWindow&) = delete;
+
+    bool isOpen() const { return display_ != nullptr; }
+    Window id() const { return window_; }
+
+private:
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+struct ScreensaverMusicCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool heard;
+};
+
+// Names the case in failure messages, rather than its bytes.
+void PrintTo(const ScreensaverMusicCase& musicCase, std::ostream* out) { *out << musicCase.name; }
+
+class PackagedScreensaver : public testing::TestWithParam<ScreensaverMusicCase> {};
+
+// Run as xscreensaver runs it: the command through its link in another
+// folder, started from yet another, on the window named by
+// XSCREENSAVER_WINDOW, and ended with SIGTERM. The music, when asked for, is
+// the track in /usr/share/coderain, found from where the link leads.
+TEST_P(PackagedScreensaver, PlaysItsTrackFromAnotherFolderOnlyWhenAskedForAndEndsWithZeroOnSigterm) {
+    if (!x11test::X11Session::displayNamed()) GTEST_SKIP() << "needs an X server in DISPLAY";
+    const ScreensaverWindow window(320, 240);
+    ASSERT_TRUE(window.isOpen()) << "cannot reach the X server " << std::getenv("DISPLAY");
+
+    // SDL's disk driver writes what the program plays to a file.
+    const TempFolder elsewhere;
+    const fs::path audioFile = elsewhere / "played.raw";
+    x11test::ChildProcess program(modeCommand.string(),
+                                  x11test::environmentWith({{"XSCREENSAVER_WINDOW", std::to_string(window.id())},
+                                                            {"SDL_VIDEODRIVER", "x11"},
+                                                            {"SDL_AUDIODRIVER", "disk"},
+                                                            {"SDL_DISKAUDIOFILE", audioFile.string()}}),
+                                  elsewhere.path().string(), GetParam().arguments);
+
+    // Music comes within the limit when it comes at all; silence is waited
+    // for as long as the track takes to start on a quiet machine, and more.
+    bool heard = false;
+    const std::chrono::seconds listen = GetParam().heard ? musicTimeout : 2s;
+    for (auto deadline = std::chrono::steady_clock::now() + listen;
+         !heard && std::chrono::steady_clock::now() < deadline && !program.waitForExit(0ms);
+         std::this_thread::sleep_for(100ms))
+        heard = holdsSound(audioFile);
+    EXPECT_EQ(heard, GetParam().heard) << audioFile << "; stderr: " << program.stderrText();
+
+    ASSERT_FALSE(program.waitForExit(0ms)) << "ended before it was asked to; stderr: " << program.stderrText();
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.waitForExit(exitTimeout), 0) << program.stderrText();
+    EXPECT_FALSE(contains(program.stderrText(), "no music")) << program.stderrText();
+}
+
+const ScreensaverMusicCase screensaverMusicCases[] = {
+    {"WithMusic", {"--root", "--music"}, true},
+    {"Silent", {"--root"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Package, PackagedScreensaver, testing::ValuesIn(screensaverMusicCases),
+                         [](const testing::TestParamInfo<ScreensaverMusicCase>& info) { return info.param.name; });
 
 // Lintian, as Debian's archive runs it and more: at the pedantic level and
 // with its informational tags, on both packages. A tag that has to stay is
