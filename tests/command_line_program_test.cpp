@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct UsageErrorCase {
     const char* named;  // what the line must name, in its quotes
 };
 
+void PrintTo(const UsageErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class ProgramGivenAUsageError : public testing::TestWithParam<UsageErrorCase> {};
 
 TEST_P(ProgramGivenAUsageError, EndsWithTwoAndOneLineBeforeLookingForAWindow) {
@@ -88,7 +91,7 @@ TEST_P(ProgramGivenAUsageError, EndsWithTwoAndOneLineBeforeLookingForAWindow) {
 
 const UsageErrorCase usageErrorCases[] = {
     {"UnknownOption", {"--bogus"}, "'--bogus'"},
-    {"UnknownOptionWithOneDash", {"-root"}, "'-root'"},
+    {"UnknownOptionWithOneDash", {"-bogus"}, "'-bogus'"},
     {"MissingValue", {"--fullscreen", "--scale"}, "'--scale'"},
     {"ScaleOutOfRange", {"--scale", "9"}, "'9'"},
     {"ScaleWithTrailingJunk", {"--scale", "3x"}, "'3x'"},
@@ -108,6 +111,8 @@ struct RunCase {
     const char* name;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
 class ProgramGivenARunLine : public testing::TestWithParam<RunCase> {};
 

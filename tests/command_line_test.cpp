@@ -54,6 +54,8 @@ struct RunCase {
     Options expected;
 };
 
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
 class ARunLine : public testing::TestWithParam<RunCase> {};
 
 TEST_P(ARunLine, GivesTheOptionsItAsksFor) {
@@ -129,6 +131,8 @@ struct ErrorCase {
     std::vector<std::string> arguments;
     const char* line;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class AUsageError : public testing::TestWithParam<ErrorCase> {};
 
@@ -233,6 +237,8 @@ struct AnswerCase {
     std::vector<std::string> arguments;
     Outcome expected;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class AQuestion : public testing::TestWithParam<AnswerCase> {};
 
