@@ -1,7 +1,7 @@
 // Runs the real demo (SDL window, canvas, timer and audio) for a while and
 // reports how it paced itself and what it cost:
 //   build/bench/frame_pacing [--seconds S] [--steady S] [--x-server PID] [--exec-time NS]
-//                            [--black] [--fullscreen] [--scale N]
+//                            [--black] [--fullscreen] [--scale N] [--root]
 // Frame intervals are the times between presents, and each present's
 // lateness is how long after its timer tick it was done. CPU time is this
 // process's own (user + system), split into the sweep, the 100 frames after
@@ -16,7 +16,10 @@
 // picture, and with it the rain's grid, follows. The sweep lasts as long as
 // the grid is tall, so --steady S ends the run S seconds into the steady rain,
 // however long the sweep took; --seconds is then only a limit (none unless
-// given), against a sweep that never ends.
+// given), against a sweep that never ends. --root draws on the screen's root
+// window as `coderain --root` does with no XSCREENSAVER_WINDOW: the window is
+// given to the platform, which uses it as it is and follows its size, and
+// there is no music (nothing decoded, no sound device).
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "platform/given_window.h"
 #include "platform/sdl_platform.h"
 #include "timing_report.h"
 
@@ -146,6 +150,7 @@ int main(int argc, char** argv) {
     long xPid = 0;
     double execTimeNs = 0;
     bool black = false;
+    bool root = false;
     platform::DisplayOptions display;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -159,15 +164,25 @@ int main(int argc, char** argv) {
         else if (arg == "--black") black = true;
         else if (arg == "--fullscreen") display.fullscreen = true;
         else if (arg == "--scale" && hasValue && std::atoi(argv[i + 1]) >= 1) display.scale = std::atoi(argv[++i]);
+        else if (arg == "--root") root = true;
         else {
             std::fprintf(stderr,
                          "usage: %s [--seconds S] [--steady S] [--x-server PID] [--exec-time NS] [--black] "
-                         "[--fullscreen] [--scale N]\n",
+                         "[--fullscreen] [--scale N] [--root]\n",
                          argv[0]);
             return 2;
         }
     }
     if (steadySeconds > 0 && !secondsGiven) seconds = 1e9;
+    if (root) {
+        // As the program does on a window it is given: silent unless asked.
+        display.givenWindow = platform::rootWindowId();
+        display.silent = true;
+        if (display.givenWindow == 0) {
+            std::fprintf(stderr, "%s: --root: no X display to find the root window on\n", argv[0]);
+            return 2;
+        }
+    }
 
     // The music lies in the build folder, one level up from this program.
     platform::enterDataFolder(demo::musicPath);
