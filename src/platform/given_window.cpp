@@ -21,11 +21,16 @@ int noteError(Display*, XErrorEvent*) {
 }
 
 int watchErrors(Display* display, XErrorEvent* error) {
-    const bool aboutTheWindow = error->resourceid == watchedWindow.load() &&
-                                (error->error_code == BadWindow || error->error_code == BadDrawable ||
-                                 error->error_code == BadMatch);
-    if (aboutTheWindow) {
+    const bool aboutAWindowGone = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (error->resourceid == watchedWindow.load() && (aboutAWindowGone || error->error_code == BadMatch)) {
         watchedLost.store(true);
+        return 0;
+    }
+    // The windows around one that is given belong to others, who may destroy
+    // them at any moment (xscreensaver takes its windows down as it ends the
+    // display mode, and SDL may still be asking after them): a window that
+    // is gone is no reason to end with an error report.
+    if (aboutAWindowGone) {
         return 0;
     }
     return handlerBefore != nullptr ? handlerBefore(display, error) : 0;

@@ -21,8 +21,9 @@ unsigned long rootWindowId();
 // be destroyed at any time (a screensaver does so when the user comes back).
 // From then on the X server refuses whatever is asked of it; these errors
 // are taken as the sign that it is gone rather than as the end of the
-// process, which is what Xlib's default handling of an X error is. Others
-// still go to the handler that was there before.
+// process, which is what Xlib's default handling of an X error is. Errors
+// about other windows that are gone are let pass too; any others still go to
+// the handler that was there before.
 void watchForLossOf(unsigned long id);
 // Whether the X server has refused a request on the watched window because
 // it does not exist any more.
