@@ -26,6 +26,14 @@ using namespace std::chrono_literals;
 using x11test::ChildProcess;
 
 constexpr auto exitTimeout = 10s;
+// A signal ends the run within a frame or two, about 20 ms here. Under the
+// sanitizers their own work at exit (the leak check scans all memory) takes
+// some 250 ms by itself, so there the bound only tells ending from hanging.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto signalToExitLimit = 2s;
+#else
+constexpr auto signalToExitLimit = 200ms;
+#endif
 
 std::string hex(Window window) {
     char text[32];
@@ -88,7 +96,7 @@ TEST_P(GivenWindowTest, RainsInsideTheScreensaversWindowOnlyFollowsItsSizeAndEnd
         const std::optional<int> status = program.waitForExit(exitTimeout);
         const auto took = std::chrono::steady_clock::now() - asked;
         EXPECT_EQ(status, 0);
-        if (ending != Ending::windowDestroyed) EXPECT_LT(took, 200ms);
+        if (ending != Ending::windowDestroyed) EXPECT_LT(took, signalToExitLimit);
         const std::string said = program.stderrText();
         EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(said.find("X Error"), std::string::npos) << said;
