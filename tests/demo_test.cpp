@@ -8,6 +8,7 @@
 #include "demo/demo.h"
 #include "demo/trail.h"
 #include "recording_platform.h"
+#include "started_demo.h"
 
 namespace {
 
@@ -20,17 +21,7 @@ std::vector<std::string> Skeleton(const std::vector<std::string>& log) {
     return out;
 }
 
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(demo::StartUp(*state, fake));
-        fake.forget();
-    }
-    void TearDown() override { demo::trailList.clear(); }
-
-    RecordingPlatform fake;
-    std::unique_ptr<demo::Demo> state = std::make_unique<demo::Demo>();
-};
+class FrameTest : public StartedDemoTest {};
 
 TEST(StartUpTest, BringsTheDemoUpInOrderWithTheMusicLoadedBeforeTheWindowOpens) {
     RecordingPlatform fake;

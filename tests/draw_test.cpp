@@ -4,8 +4,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-// After gtest: X11's macros (None, Bool) would break its headers.
-#include <SDL_syswm.h>
 
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 
 #include "platform/font8x16.h"
 #include "platform/video.h"
+#include "shown_window.h"
 #include "x11_session.h"
 
 namespace {
@@ -112,22 +111,9 @@ Image imageOf(const std::uint32_t* xrgb, std::ptrdiff_t pitch) {
     return image;
 }
 
-// What the X server shows in an SDL window, read back through a connection
-// of the test's own: the real end of the drawing path. Nothing when the
-// window is not an X11 window or cannot be read.
-std::optional<x11test::Image> grabShown(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        return {};
-    }
-    // Everything the program sent is drawn once its server has answered it.
-    XSync(info.info.x11.display, False);
-    return x11test::X11Session().grab(info.info.x11.window);
-}
-
 Image grabWindow(SDL_Window* window) {
-    const std::optional<x11test::Image> shown = grabShown(window);
+    x11test::X11Session screen;
+    const std::optional<x11test::Image> shown = x11test::grabShown(window, screen);
     if (!shown || shown->width < targetWidth || shown->height < targetHeight) {
         ADD_FAILURE() << "cannot read the window back";
         return filled({1, 2, 3});
@@ -431,7 +417,7 @@ TEST(Window, OpensAtTheExactClientSizeShowingBlackTitledCoderain) {
         // Before anything was presented, after a present of nothing, and
         // after the first present of a picture: a green block on black.
         for (int present = 0; present < 3; ++present) {
-            const std::optional<x11test::Image> shown = grabShown(video.window());
+            const std::optional<x11test::Image> shown = x11test::grabShown(video.window(), screen);
             ASSERT_TRUE(shown);
             ASSERT_EQ(shown->width * shown->height, 320 * 200);
             int wrong = 0;

@@ -96,7 +96,9 @@ TEST_P(GivenWindowTest, RainsInsideTheScreensaversWindowOnlyFollowsItsSizeAndEnd
         const std::optional<int> status = program.waitForExit(exitTimeout);
         const auto took = std::chrono::steady_clock::now() - asked;
         EXPECT_EQ(status, 0);
-        if (ending != Ending::windowDestroyed) EXPECT_LT(took, signalToExitLimit);
+        if (ending != Ending::windowDestroyed) {
+            EXPECT_LT(took, signalToExitLimit);
+        }
         const std::string said = program.stderrText();
         EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(said.find("X Error"), std::string::npos) << said;

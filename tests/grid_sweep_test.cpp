@@ -146,9 +146,7 @@ TEST_P(OtherGridSweepTest, TheFirstFrameFitsTheGridThenTheSweepLightsEveryCellAn
     demo::RunFrame(*state, fake);
 
     EXPECT_FALSE(rain.startupPhase);
-    std::vector<std::string> draws;
-    for (const std::string& call : fake.log)
-        if (call.rfind("randomInt", 0) == 0) draws.push_back(call);
+    const std::vector<std::string> draws = RandomDraws(fake.log);
     ASSERT_EQ(draws.size(), 2u * static_cast<std::size_t>(c.grid.columns));
     for (std::size_t i = 0; i < draws.size(); i += 2) {
         EXPECT_EQ(draws[i], "randomInt 5 25");

@@ -190,10 +190,7 @@ TEST(Package, CommandOnPathPlaysItsMusicInItsWindowFromAnotherFolder) {
                                                             {"SDL_DISKAUDIOFILE", audioFile.string()}}),
                                   elsewhere.path().string());
 
-    std::optional<Window> window;
-    for (auto deadline = std::chrono::steady_clock::now() + windowTimeout;
-         !window && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
-        window = x11.findWindowOf(program.pid());
+    const std::optional<Window> window = x11.waitForWindowOf(program.pid(), windowTimeout);
     ASSERT_TRUE(window) << "no window; stderr: " << program.stderrText();
 
     bool heard = false;

@@ -29,15 +29,6 @@ std::vector<std::string> environmentOn(const x11test::OwnXServer& server) {
                                      {"SDL_VIDEODRIVER", "x11"}});
 }
 
-std::optional<Window> waitForWindow(x11test::X11Session& screen, pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + windowTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (const std::optional<Window> window = screen.findWindowOf(pid)) return window;
-        std::this_thread::sleep_for(50ms);
-    }
-    return {};
-}
-
 bool waitForSize(x11test::X11Session& screen, Window window, int width, int height) {
     const auto deadline = std::chrono::steady_clock::now() + windowTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -66,7 +57,7 @@ TEST_P(ProgramWindowSizeTest, ShrunkAndGrownByAnotherClientItRainsEdgeToEdgeAndS
     ASSERT_TRUE(server.isRunning());
     x11test::X11Session screen(server.display());
     ChildProcess program(CODERAIN_EXE, environmentOn(server), "/");
-    const std::optional<Window> window = waitForWindow(screen, program.pid());
+    const std::optional<Window> window = screen.waitForWindowOf(program.pid(), windowTimeout);
     ASSERT_TRUE(window) << program.stderrText();
 
     const struct {
@@ -87,7 +78,7 @@ TEST_P(ProgramWindowSizeTest, FullscreenOnF11RainsEdgeToEdgeAndF11ReturnsToTheCe
     ASSERT_TRUE(server.isRunning());
     x11test::X11Session screen(server.display());
     ChildProcess program(CODERAIN_EXE, environmentOn(server), "/");
-    const std::optional<Window> window = waitForWindow(screen, program.pid());
+    const std::optional<Window> window = screen.waitForWindowOf(program.pid(), windowTimeout);
     ASSERT_TRUE(window) << program.stderrText();
     ASSERT_TRUE(waitForSize(screen, *window, 800, 600));
     const auto windowed = screen.clientGeometry(*window);

@@ -94,9 +94,7 @@ TEST(SweepTest, LightsTheGridRowByRowThenResetsEveryColumnAndStartsTheFade) {
 
     EXPECT_FALSE(rain.startupPhase);
     // Each column draws its new height, then its speed, and nothing else.
-    std::vector<std::string> draws;
-    for (const std::string& call : fake.log)
-        if (call.rfind("randomInt", 0) == 0) draws.push_back(call);
+    const std::vector<std::string> draws = RandomDraws(fake.log);
     ASSERT_EQ(draws.size(), 160u);
     for (std::size_t i = 0; i < draws.size(); i += 2) {
         EXPECT_EQ(draws[i], "randomInt 5 25");

@@ -1,5 +1,12 @@
 #include "recording_platform.h"
 
+std::vector<std::string> RandomDraws(const std::vector<std::string>& log) {
+    std::vector<std::string> draws;
+    for (const std::string& call : log)
+        if (call.rfind("randomInt", 0) == 0) draws.push_back(call);
+    return draws;
+}
+
 std::uint32_t RecordingPlatform::millisecs() {
     if (keepRecords) log.push_back("millisecs");
     const std::uint32_t now = clock;

@@ -14,6 +14,9 @@
 
 enum class DrawKind { rect, text };
 
+// The random draws in a log, in order: "randomInt 5 25", "randomInt 1 5", ...
+std::vector<std::string> RandomDraws(const std::vector<std::string>& log);
+
 struct DrawCall {
     DrawKind kind;
     float x, y, width, height;  // width and height only for rects

@@ -16,6 +16,7 @@
 #include "demo/trail.h"
 #include "grid_size_printer.h"
 #include "recording_platform.h"
+#include "started_demo.h"
 
 namespace {
 
@@ -47,13 +48,6 @@ std::vector<Flash> Within(const std::vector<Flash>& flashes, GridSize grid) {
     for (const Flash& flash : flashes)
         if (flash.x < grid.columns && flash.y < grid.rows) kept.push_back(flash);
     return kept;
-}
-
-std::vector<std::string> RandomDraws(const std::vector<std::string>& log) {
-    std::vector<std::string> draws;
-    for (const std::string& call : log)
-        if (call.rfind("randomInt", 0) == 0) draws.push_back(call);
-    return draws;
 }
 
 float FadedOnce(float alpha) { return alpha > 0.0f ? alpha - 0.01f : alpha; }
@@ -195,16 +189,8 @@ TEST_F(ResizeTest, ShrinkingThenGrowingBackBringsTheDroppedCellsBackUnlitAndThei
 }
 
 // The demo's frames across a size change.
-class FrameResizeTest : public ::testing::Test {
+class FrameResizeTest : public StartedDemoTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(demo::StartUp(*state, fake));
-        fake.forget();
-    }
-    void TearDown() override { demo::trailList.clear(); }
-
-    RecordingPlatform fake;
-    std::unique_ptr<demo::Demo> state = std::make_unique<demo::Demo>();
     demo::RainField& rain = state->rain;
 };
 

@@ -156,7 +156,9 @@ TEST(SdlPlatformWindow, DrawingWithoutAWindowIsHarmless) {
     machine.clear();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     EXPECT_EQ(machine.pictureSize(), (platform::PictureSize{0, 0})) << "no picture without a window";
-    if (screen.isOpen()) EXPECT_FALSE(screen.findWindowOf(getpid()));
+    if (screen.isOpen()) {
+        EXPECT_FALSE(screen.findWindowOf(getpid()));
+    }
     machine.shutdown();
     machine.shutdown();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);

@@ -2,10 +2,8 @@
 // 24- and 16-bit screens, and at an integer scale. Each case runs on an X
 // server of its own at the depth it needs, and reads the window back from it.
 
-#include <gtest/gtest.h>
-// After GoogleTest: Xlib's None macro would break its headers.
 #include <SDL.h>
-#include <SDL_syswm.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 
 #include "platform/video.h"
 #include "scoped_env.h"
+#include "shown_window.h"
 #include "x11_session.h"
 #include "x_server.h"
 
@@ -24,14 +23,6 @@ using namespace std::chrono_literals;
 using x11test::Rgb;
 
 constexpr Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0};
-
-std::optional<Window> xWindowOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return {};
-    XSync(info.info.x11.display, False);
-    return info.info.x11.window;
-}
 
 // A picture that reaches every edge: black, a green block near the top-left
 // corner, and a red frame one picture pixel wide along all four edges.
@@ -62,9 +53,7 @@ testing::AssertionResult showsFramedPicture(platform::Video& video, x11test::X11
     canvas.clear();
     drawFramedPicture(canvas);
     video.present();
-    const std::optional<Window> window = xWindowOf(video.window());
-    if (!window) return testing::AssertionFailure() << "no X window";
-    const std::optional<x11test::Image> shot = screen.grab(*window);
+    const std::optional<x11test::Image> shot = x11test::grabShown(video.window(), screen);
     if (!shot) return testing::AssertionFailure() << "cannot read the window back";
     int wrong = 0;
     std::string first;

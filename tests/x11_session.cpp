@@ -254,6 +254,15 @@ std::optional<Window> X11Session::findWindowOf(pid_t pid) {
     return findViewableWindowOf(display_, DefaultRootWindow(display_), pid);
 }
 
+std::optional<Window> X11Session::waitForWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (const std::optional<Window> window = findWindowOf(pid)) return window;
+        if (Clock::now() >= deadline) return {};
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
 std::optional<WindowGeometry> X11Session::clientGeometry(Window window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};

@@ -105,6 +105,8 @@ public:
 
     // The viewable window that the process marked with its pid, if it has one now.
     std::optional<Window> findWindowOf(pid_t pid);
+    // The same, looked for until it shows or `timeout` passes.
+    std::optional<Window> waitForWindowOf(pid_t pid, std::chrono::milliseconds timeout);
     std::optional<WindowGeometry> clientGeometry(Window window);
 
     // Gives the window the keyboard focus (no window manager does it here) and

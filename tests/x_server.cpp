@@ -106,7 +106,9 @@ OwnXServer::OwnXServer(int width, int height, int depth, bool withWindowManager)
     for (int attempt = 0, number = 200 + static_cast<int>(getpid() % 100) * 10; attempt < 10 && connection == nullptr;
          ++attempt, ++number) {
         number = freeDisplayNumber(number);
-        display_ = ":" + std::to_string(number);
+        // Appended rather than ":" + number, which g++ 12 warns of wrongly (-Wrestrict).
+        display_ = ":";
+        display_ += std::to_string(number);
         server_ = std::make_unique<ChildProcess>(
             "/usr/bin/Xvfb", environmentWith({}),
             "/", std::vector<std::string>{display_, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});

@@ -47,7 +47,7 @@ void ResizeRainField(RainField& field, GridSize grid, platform::Platform& platfo
     RemoveTrailsOutside(grid.columns, grid.rows);
 
     // All heads of the sweep move as one band, so column 0 speaks for it.
-    const std::array<float, 2> band = field.heads.empty() ? std::array<float, 2>{sweepStartY, 1.0f} : field.heads[0];
+    const std::array<float, 2> band = field.heads.front();
     field.heads.resize(static_cast<std::size_t>(grid.columns), band);
     if (!field.startupPhase)
         for (int c = oldColumns; c < grid.columns; ++c) ResetColumn(field, c, platform);

@@ -37,7 +37,8 @@ struct RainField {
 // sweep about to start.
 void InitRainField(RainField& field);
 
-// Gives the field another grid without restarting the rain: columns and cells
+// Gives the field (one that InitRainField made: it always has a column) another
+// grid without restarting the rain: columns and cells
 // that still fit keep their state, those that do not are dropped along with
 // the trail flashes on them, and new cells start unlit. New columns join the
 // sweeping band while the sweep runs, so that it still lights the grid edge

@@ -1,7 +1,6 @@
 #include "platform/given_window.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 
 #include <atomic>
 
@@ -13,12 +12,9 @@ namespace {
 std::atomic<unsigned long> watchedWindow{0};
 std::atomic<bool> watchedLost{false};
 XErrorHandler handlerBefore = nullptr;
-bool errorSeen = false;  // for the checks below, which run on one thread before SDL starts
 
-int noteError(Display*, XErrorEvent*) {
-    errorSeen = true;
-    return 0;
-}
+// Xlib's own handler would end the process; the failed call says enough.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
 
 int watchErrors(Display* display, XErrorEvent* error) {
     const bool aboutAWindowGone = error->error_code == BadWindow || error->error_code == BadDrawable;
@@ -41,15 +37,13 @@ int watchErrors(Display* display, XErrorEvent* error) {
 WindowCheck checkGivenWindow(unsigned long id) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return WindowCheck::noDisplay;
-    XSync(display, False);
-    errorSeen = false;
-    const XErrorHandler before = XSetErrorHandler(noteError);
+    const XErrorHandler before = XSetErrorHandler(ignoreError);
     XWindowAttributes attributes{};
+    // Waits for the server's answer: 0 when it refused, the window not being there.
     const bool found = XGetWindowAttributes(display, static_cast<Window>(id), &attributes) != 0;
-    XSync(display, False);
     XSetErrorHandler(before);
     XCloseDisplay(display);
-    return found && !errorSeen ? WindowCheck::exists : WindowCheck::missing;
+    return found ? WindowCheck::exists : WindowCheck::missing;
 }
 
 unsigned long rootWindowId() {

@@ -5,11 +5,9 @@
 #include <signal.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <exception>
 #include <future>
 #include <string>
 #include <system_error>
@@ -24,7 +22,7 @@ namespace {
 
 // Set by the handler of the signals that end a run on a given window, which
 // can do nothing else safely; read by the close query.
-volatile std::sig_atomic_t endingSignalReceived = 0;
+volatile sig_atomic_t endingSignalReceived = 0;
 
 std::chrono::nanoseconds steadyNow() {
     return std::chrono::steady_clock::now().time_since_epoch();
@@ -165,13 +163,7 @@ SoundHandle SdlPlatform::loadSound(const char* path, int flags) {
     }
     audio_.start();
     prepareVideo();
-    bool decoded = false;
-    try {
-        decoded = decoding.valid() ? decoding.get() : decode();
-    } catch (const std::exception& failure) {
-        // The decode reports its own failures; this is what it could not catch.
-        reason = failure.what();
-    }
+    const bool decoded = decoding.valid() ? decoding.get() : decode();
     if (!decoded) {
         std::fprintf(stderr, "coderain: no music: %s: %s\n", path, reason.c_str());
         return 0;

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -235,7 +235,7 @@ bool decodeInParts(const char* path, OggVorbis_File& opened, Format format, std:
                                          part + 1 == parts,
                                          samples.data() + static_cast<std::size_t>(first) * format.channels);
         } catch (...) {
-            succeeded[part] = 0;
+            // The part stays failed, and the one pass takes over.
         }
     };
     try {

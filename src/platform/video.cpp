@@ -136,10 +136,10 @@ bool Video::makeOwnWindow(int width, int height) {
     // expect; not resizable, so the window manager gives it a title bar with
     // close and minimise boxes, at exactly the requested client size. Hidden
     // until its framebuffer is black, so it never shows anything else.
-    const int windowScale = options_.scale > 0 ? options_.scale : 1;
     const Uint32 flags = SDL_WINDOW_HIDDEN | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     const int position = centredOn(options_.display);
-    window_ = SDL_CreateWindow("coderain", position, position, width * windowScale, height * windowScale, flags);
+    window_ = SDL_CreateWindow("coderain", position, position, width * windowedScale(), height * windowedScale(),
+                               flags);
     if (window_ == nullptr) {
         return false;
     }
@@ -200,6 +200,8 @@ bool Video::open(int width, int height) {
     return true;
 }
 
+int Video::windowedScale() const { return options_.scale > 0 ? options_.scale : 1; }
+
 bool Video::isFullscreen() const {
     return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
@@ -217,9 +219,8 @@ void Video::toggleFullscreen() {
     if (!fullscreen) {
         // Back to the window it opened as, centred on the monitor it is on,
         // whatever size a window manager gave it before.
-        const int windowScale = options_.scale > 0 ? options_.scale : 1;
         const int position = centredOn(std::max(0, SDL_GetWindowDisplayIndex(window_)));
-        SDL_SetWindowSize(window_, openedWidth_ * windowScale, openedHeight_ * windowScale);
+        SDL_SetWindowSize(window_, openedWidth_ * windowedScale(), openedHeight_ * windowedScale());
         SDL_SetWindowPosition(window_, position, position);
     }
     framebufferStale_ = true;
@@ -301,20 +302,23 @@ void Video::present() {
     if (!shown_) {
         return;
     }
-    followWindow();
-    if (framebuffer_ == nullptr || isGivenWindowGone()) {
+    // Followed once a frame, after the look at the window system that may
+    // bring a new size (followWindow); a framebuffer left stale since is not
+    // drawn on, and a missing one is asked for again by the next frame.
+    if (framebuffer_ == nullptr || framebufferStale_ || isGivenWindowGone()) {
         return;
     }
     if (SDL_MUSTLOCK(framebuffer_) && SDL_LockSurface(framebuffer_) != 0) {
         return;
     }
-    const std::vector<PixelBox>& changed = canvas_->compose(pictureView());
+    const PixelView picture = pictureView();
+    const std::vector<PixelBox>& changed = canvas_->compose(picture);
     framebufferBlack_ = framebufferBlack_ && changed.empty();
     const PixelView screen = screenView();
     sent_.clear();
     const auto send = [&](const PixelBox& pictureBox) {
         if (scale_ > 1) {
-            scaleBox(pictureView(), pictureBox, screen, scale_);
+            scaleBox(picture, pictureBox, screen, scale_);
         }
         const PixelBox box = intersect(PixelBox{pictureBox.left * scale_, pictureBox.top * scale_,
                                                 pictureBox.right * scale_, pictureBox.bottom * scale_},

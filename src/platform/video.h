@@ -107,6 +107,8 @@ private:
         friend bool operator==(const Framebuffer&, const Framebuffer&) = default;
     };
 
+    // The window's scale out of fullscreen: the one asked for, else 1.
+    int windowedScale() const;
     bool makeOwnWindow(int width, int height);
     bool takeGivenWindow();
     void closeWindow();
